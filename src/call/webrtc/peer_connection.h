@@ -1,0 +1,110 @@
+#pragma once
+// The program's view of a WebRTC stack: one peer connection carrying one audio track each way.
+// Nothing of the stack underneath (GStreamer, GLib, libnice) is visible here, so the stack can be
+// replaced by touching only this folder. All operations are thread-safe and may block while the
+// stack works; callbacks arrive on the stack's own threads and must never block.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tavrin::webrtc {
+
+enum class PeerConnectionState { Unspecified, New, Connecting, Connected, Disconnected, Failed, Closed };
+enum class IceGatheringState { Unspecified, New, Gathering, Complete };
+enum class SdpType { Unspecified, Offer, Pranswer, Answer, Rollback };
+
+std::string_view to_string(PeerConnectionState state);
+std::string_view to_string(IceGatheringState state);
+// "Unspecified", "offer", "pranswer", "answer", "rollback"
+std::string_view to_string(SdpType type);
+std::optional<SdpType> sdp_type_from_string(std::string_view name);
+
+struct SessionDescription {
+    SdpType type = SdpType::Unspecified;
+    std::string sdp;
+};
+
+// The single codec a call may use.
+struct AudioCodec {
+    std::string mime_type = "audio/opus";
+    std::uint32_t clock_rate = 48000;
+    std::uint16_t channels = 2;
+    std::uint8_t payload_type = 111;
+};
+
+struct IceServer {
+    std::string url;  // "stun:host:port"
+};
+
+struct Configuration {
+    std::vector<IceServer> ice_servers;
+    AudioCodec codec;
+    std::vector<std::string> udp_bind_addresses{"0.0.0.0:0"};
+};
+
+// What the local media section announces for the track the program writes.
+struct TrackDescription {
+    std::string stream_id = "tavrin-k2d-stream";
+    std::string track_id = "tavrin-k2d-track";
+    std::string label = "tavrin-k2d-audio";
+    std::uint32_t ssrc = 324478056;
+};
+
+// One event of a remote track. Only RTP packet events carry bytes (the whole packet, header
+// included); other events (opened, muted, RTCP, ...) carry none.
+struct TrackEvent {
+    std::optional<std::vector<std::uint8_t>> rtp_packet;
+};
+
+class RemoteTrack {
+public:
+    virtual ~RemoteTrack() = default;
+    // Delivers every event of the track to `sink` in order, on the stack's threads, then one call
+    // with std::nullopt when the track ends. Events that arrived before subscribing are held and
+    // delivered at once. Call at most once.
+    virtual void subscribe(std::function<void(std::optional<TrackEvent>)> sink) = 0;
+};
+
+class LocalTrack {
+public:
+    virtual ~LocalTrack() = default;
+    // Sends one complete RTP packet (header and payload) to the peer.
+    virtual Result<void> write_rtp(const std::vector<std::uint8_t>& packet) = 0;
+};
+
+// The program's event handler. Called on the stack's threads; never blocks.
+class Handler {
+public:
+    virtual ~Handler() = default;
+    virtual void on_peer_connection_state_change(PeerConnectionState) {}
+    virtual void on_ice_gathering_state_change(IceGatheringState) {}
+    virtual void on_track(std::shared_ptr<RemoteTrack>) {}
+};
+
+class PeerConnection {
+public:
+    virtual ~PeerConnection() = default;
+    virtual Result<std::shared_ptr<LocalTrack>> add_track(const TrackDescription& track) = 0;
+    virtual Result<SessionDescription> create_offer() = 0;
+    virtual Result<SessionDescription> create_answer() = 0;
+    virtual Result<void> set_local_description(const SessionDescription& description) = 0;
+    virtual Result<void> set_remote_description(const SessionDescription& description) = 0;
+    // The local description with every gathered candidate, once set; std::nullopt before.
+    virtual std::optional<SessionDescription> local_description() = 0;
+    // Stops media and reports Closed to the handler.
+    virtual Result<void> close() = 0;
+};
+
+// Builds a peer connection on the real stack. The handler is owned by the peer connection from
+// here on.
+Result<std::unique_ptr<PeerConnection>> build_peer_connection(const Configuration& configuration,
+                                                              std::shared_ptr<Handler> handler);
+
+}  // namespace tavrin::webrtc

@@ -1,0 +1,81 @@
+#include "core/error.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tavrin {
+namespace {
+
+// Decodes one UTF-8 sequence starting at text[i]; returns the code point and its length,
+// or {-1, 1} for a byte that does not start a well-formed sequence.
+std::pair<long, size_t> next_code_point(std::string_view text, size_t i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) return {b, 1};
+    size_t len = (b >= 0xF0 && b <= 0xF4) ? 4 : (b >= 0xE0) ? 3 : (b >= 0xC2 && b <= 0xDF) ? 2 : 0;
+    if (len == 0 || i + len > text.size()) return {-1, 1};
+    long cp = b & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) return {-1, 1};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {cp, len};
+}
+
+bool is_control(long cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+void append_hex_escape(std::string& out, long cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u{%lx}", cp);
+    out += buf;
+}
+
+std::string escape(std::string_view text, bool quote_and_backslash) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        auto [cp, len] = next_code_point(text, i);
+        if (cp < 0) {  // a stray byte: cannot end a line; shown as hex in debug form only
+            if (quote_and_backslash)
+                append_hex_escape(out, static_cast<unsigned char>(text[i]));
+            else
+                out += text[i];
+        } else if (quote_and_backslash && cp == '\\') {
+            out += "\\\\";
+        } else if (quote_and_backslash && cp == '"') {
+            out += "\\\"";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == 0) {
+            out += "\\0";
+        } else if (is_control(cp)) {
+            append_hex_escape(out, cp);
+        } else {
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string escape_debug(std::string_view text) { return escape(text, true); }
+std::string escape_controls(std::string_view text) { return escape(text, false); }
+
+Error Error::os(std::error_code ec) {
+    return component(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+}
+
+Error Error::os(int errno_value) { return os(std::error_code(errno_value, std::generic_category())); }
+
+std::string Error::diagnostic() const {
+    if (kind_ == Kind::Code) return "Custom { kind: Other, error: \"" + escape_debug(text_) + "\" }";
+    return escape_controls(text_);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,65 @@
+#pragma once
+// One error type for the whole program. An error is either one of the program's own upper-case
+// codes, or a component's own diagnostic text passed up unchanged.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace tavrin {
+
+class Error {
+public:
+    enum class Kind { Code, Component };
+
+    // The program's own failure, e.g. Error::code("ROLE_REQUIRED").
+    static Error code(std::string code) { return Error(Kind::Code, std::move(code)); }
+    // A component's failure (file system, JSON reader, WebRTC stack, ...), kept as it said it.
+    static Error component(std::string diagnostic) { return Error(Kind::Component, std::move(diagnostic)); }
+    // An operating-system error, e.g. "File exists (os error 17)".
+    static Error os(std::error_code ec);
+    static Error os(int errno_value);
+
+    Kind kind() const { return kind_; }
+    const std::string& text() const { return text_; }
+    bool is_code(std::string_view c) const { return kind_ == Kind::Code && text_ == c; }
+
+    // The one-line form printed after "Error: ".
+    std::string diagnostic() const;
+
+private:
+    Error(Kind k, std::string t) : kind_(k), text_(std::move(t)) {}
+    Kind kind_;
+    std::string text_;
+};
+
+template <class T = void>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline std::unexpected<Error> fail_code(std::string code) { return fail(Error::code(std::move(code))); }
+
+// Escapes a text the way a debug string literal does: \\ \" \t \r \n \0, and any other control
+// character as \u{hex}. Used for error codes so that outside text can never break the line.
+std::string escape_debug(std::string_view text);
+
+// Escapes only control characters (C0, DEL, C1) in the same form; everything else is unchanged.
+std::string escape_controls(std::string_view text);
+
+}  // namespace tavrin
+
+// TRY(expr): evaluates a Result; on error returns it from the enclosing function, otherwise
+// yields the value. TRY_VOID for Result<void>.
+#define TRY(expr)                                                      \
+    ({                                                                 \
+        auto _tavrin_r = (expr);                                       \
+        if (!_tavrin_r) return ::tavrin::fail(std::move(_tavrin_r.error())); \
+        std::move(*_tavrin_r);                                         \
+    })
+#define TRY_VOID(expr)                                                 \
+    do {                                                               \
+        auto _tavrin_r = (expr);                                       \
+        if (!_tavrin_r) return ::tavrin::fail(std::move(_tavrin_r.error())); \
+    } while (0)

@@ -1,0 +1,122 @@
+#include "front_end/program.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+
+#include <exception>
+#include <optional>
+#include <thread>
+
+#include "call/call_flow.h"
+#include "core/error.h"
+#include "core/settings.h"
+#include "core/status_line.h"
+#include "core/text.h"
+#include "front_end/banner.h"
+#include "introductions/inbound_introduction.h"
+#include "introductions/introduction_client.h"
+#include "onboarding/operator_introduction.h"
+
+namespace tavrin {
+namespace {
+
+// Hands out the arguments after the role word one at a time.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
+    std::optional<std::string> next() {
+        if (next_ >= args_.size()) return std::nullopt;
+        return args_[next_++];
+    }
+
+private:
+    const std::vector<std::string>& args_;
+    size_t next_ = 1;
+};
+
+Result<void> no_further_argument(ArgumentReader& args) {
+    if (args.next()) return fail_code("TOO_MANY_ARGUMENTS");
+    return {};
+}
+
+Result<std::string> exactly_one_path(ArgumentReader& args) {
+    auto path = args.next();
+    if (!path) return fail_code("INTRODUCTION_FILE_REQUIRED");
+    TRY_VOID(no_further_argument(args));
+    return *path;
+}
+
+asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_args, asio::any_io_executor workers) {
+    write_stdout(banner_text(settings::stun_host()));
+
+    const std::string role = lower_role_word(raw_args.empty() ? std::string() : raw_args[0]);
+    ArgumentReader args(raw_args);
+
+    if (role == "add-intercom" || role == "scan-intercom" || role == "introduction") {
+        if (auto r = no_further_argument(args); !r) co_return r;
+        status_line("ROLE", role);
+        if (role == "add-intercom") co_return add_intercom();
+        if (role == "scan-intercom") co_return scan_intercom();
+        co_return run_introduction();
+    }
+    if (role == "present" || role == "accept" || role == "decline") {
+        auto path = exactly_one_path(args);
+        if (!path) co_return fail(path.error());
+        if (role == "present") co_return run_present(*path);  // prints its role line itself
+        status_line("ROLE", role);
+        if (role == "accept") co_return run_accept(*path);
+        co_return run_decline(*path);
+    }
+    if (role == "offer" || role == "answer") {
+        status_line("ROLE", role);
+        co_return co_await run_call(role == "offer" ? CallSide::Offering : CallSide::Answering, workers);
+    }
+    write_stderr(usage_text());
+    co_return fail_code("ROLE_REQUIRED");
+}
+
+}  // namespace
+
+int run_program(std::vector<std::string> args) {
+    std::optional<asio::io_context> entry;
+    std::optional<asio::thread_pool> workers;
+    try {
+        unsigned threads = std::thread::hardware_concurrency();
+        entry.emplace(1);
+        workers.emplace(threads == 0 ? 1 : threads);
+    } catch (const std::exception& e) {
+        write_stderr(std::string("Failed building the Runtime: ") + e.what() + "\n");
+        return 101;
+    }
+
+    // The top-level task runs on the entry thread until it finishes.
+    Result<void> result = fail_code("TOP_LEVEL_TASK_NOT_FINISHED");
+    asio::co_spawn(*entry, async_main(args, workers->get_executor()),
+                   [&](std::exception_ptr thrown, Result<void> r) {
+                       if (thrown) {
+                           try {
+                               std::rethrow_exception(thrown);
+                           } catch (const std::exception& e) {
+                               result = fail(Error::component(e.what()));
+                           } catch (...) {
+                               result = fail_code("UNEXPECTED_EXCEPTION");
+                           }
+                       } else {
+                           result = std::move(r);
+                       }
+                       entry->stop();
+                   });
+    entry->run();
+
+    // Shut the runtime down: pending tasks are cancelled, not awaited.
+    workers->stop();
+    workers->join();
+
+    if (result) return 0;
+    write_stderr("Error: " + result.error().diagnostic() + "\n");
+    return 1;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,12 @@
+#pragma once
+// The process entry: builds the runtime, runs the top-level task, returns the exit status.
+
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+// `args` are the process arguments after the program name.
+int run_program(std::vector<std::string> args);
+
+}  // namespace tavrin

@@ -1,0 +1,51 @@
+#pragma once
+// Introductions received from other seats: present, accept into the contacts store, or decline.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/error.h"
+#include "introductions/alm_introduction.h"
+
+namespace tavrin {
+
+struct PresentedIntroduction {
+    AlmAuthorizedIntroduction authorized;
+    std::filesystem::path source_path;
+    std::string introduction_sha256;
+};
+
+struct ContactRelationship {
+    std::string schema = "tavrin-contact-relationship-v1";
+    std::string relationship_id;
+    std::string local_seat_id;
+    std::string remote_seat_id;
+    std::string remote_seat_entitlement_id;
+    std::string source_introduction_id;
+    std::string source_introduction_sha256;
+    std::uint64_t accepted_at_unix = 0;
+};
+
+struct AcceptedIntroduction {
+    ContactRelationship relationship;
+    std::filesystem::path path;
+};
+
+Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path);
+Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path);
+Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path);
+
+// "contact-" + the first 32 hex digits of SHA-256(local LF remote LF introduction id).
+std::string relationship_id(std::string_view local_seat_id, std::string_view remote_seat_id,
+                            std::string_view introduction_id);
+
+// The relationship file's exact text (pretty form, final line feed included).
+std::string relationship_file_text(const ContactRelationship& relationship);
+
+// The roles: each prints its status lines (the front end prints "ROLE=accept"/"ROLE=decline").
+Result<void> run_present(const std::filesystem::path& path);
+Result<void> run_accept(const std::filesystem::path& path);
+Result<void> run_decline(const std::filesystem::path& path);
+
+}  // namespace tavrin

@@ -1,0 +1,86 @@
+// The front end as a user meets it: the built program run with various argument lists.
+
+#include <gtest/gtest.h>
+
+#include "../support/run_program.h"
+
+namespace tavrin {
+namespace {
+
+using testing::ProgramOptions;
+using testing::run_program_process;
+
+const std::string kBanner =
+    "TAVRIN_M47_P6_K2D_E=RUNNING\n"
+    "IMPLEMENTATION_STATE=EXPERIMENTAL\n"
+    "PRODUCTION_BUILD_AUTHORITY=NONE\n"
+    "AUTHORITY_ESTABLISHED=FALSE\n"
+    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
+    "TURN_CONFIGURED=FALSE\n"
+    "STUN_SERVER=stun.test.invalid:19302\n"
+    "\n";
+
+const std::string kUsage =
+    "USAGE:\n"
+    "  tavrin-m47-k2d-e.exe add-intercom\n"
+    "  tavrin-m47-k2d-e.exe scan-intercom\n"
+    "  tavrin-m47-k2d-e.exe introduction\n"
+    "  tavrin-m47-k2d-e.exe present <INTRODUCTION_JSON>\n"
+    "  tavrin-m47-k2d-e.exe accept <INTRODUCTION_JSON>\n"
+    "  tavrin-m47-k2d-e.exe decline <INTRODUCTION_JSON>\n"
+    "  tavrin-m47-k2d-e.exe offer\n"
+    "  tavrin-m47-k2d-e.exe answer\n";
+
+std::string code_line(const std::string& code) {
+    return "Error: Custom { kind: Other, error: \"" + code + "\" }\n";
+}
+
+struct RejectedRun {
+    std::string name;
+    std::vector<std::string> args;
+    std::string code;
+    bool usage;
+};
+
+class RejectedArguments : public ::testing::TestWithParam<RejectedRun> {};
+
+// Every rejected run prints only the banner on standard output and exactly the usage text (when
+// due) and one error line on standard error.
+TEST_P(RejectedArguments, PrintBannerAndOneErrorLine) {
+    const auto& c = GetParam();
+    auto run = run_program_process({.args = c.args, .env = {{"TAVRIN_STUN_HOST", "stun.test.invalid"}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, kBanner);
+    EXPECT_EQ(run.err, (c.usage ? kUsage : "") + code_line(c.code));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnd, RejectedArguments,
+    ::testing::Values(RejectedRun{"NoArguments", {}, "ROLE_REQUIRED", true},
+                      RejectedRun{"LeadingBlank", {" offer"}, "ROLE_REQUIRED", true},
+                      RejectedRun{"TrailingBlank", {"offer "}, "ROLE_REQUIRED", true},
+                      RejectedRun{"UnknownWord", {"call"}, "ROLE_REQUIRED", true},
+                      RejectedRun{"EmptyWord", {""}, "ROLE_REQUIRED", true},
+                      RejectedRun{"PresentWithoutPath", {"present"}, "INTRODUCTION_FILE_REQUIRED", false},
+                      RejectedRun{"DeclineInCapitalsWithoutPath", {"DECLINE"}, "INTRODUCTION_FILE_REQUIRED", false},
+                      RejectedRun{"AcceptWithTwoPaths", {"accept", "a", "b"}, "TOO_MANY_ARGUMENTS", false},
+                      RejectedRun{"ScanWithArgument", {"scan-intercom", "x"}, "TOO_MANY_ARGUMENTS", false},
+                      RejectedRun{"AddWithEmptyArgument", {"add-intercom", ""}, "TOO_MANY_ARGUMENTS", false},
+                      RejectedRun{"IntroductionWithArgument", {"Introduction", "x"}, "TOO_MANY_ARGUMENTS", false}),
+    [](const auto& info) { return info.param.name; });
+
+// Role words are matched after lower-casing; the role line shows the lower-cased word.
+TEST(FrontEnd, RoleWordInCapitalsSelectsTheRole) {
+    auto run = run_program_process({.args = {"OFFER", "extra", "args"},
+                                    .env = {{"TAVRIN_STUN_HOST", "stun.test.invalid"}}});
+    EXPECT_EQ(run.out.substr(0, kBanner.size() + 11), kBanner + "ROLE=offer\n");
+}
+
+TEST(FrontEnd, StunHostSettingFeedsTheBannerWithControlCharactersEscaped) {
+    auto run = run_program_process({.args = {}, .env = {{"TAVRIN_STUN_HOST", "a\nROLE=forged"}}});
+    EXPECT_NE(run.out.find("STUN_SERVER=a\\nROLE=forged:19302\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("\nROLE=forged"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrin
