@@ -1,0 +1,18 @@
+#pragma once
+// The two one-slot channels through which the peer connection's event handler tells the call flow
+// that gathering is complete and that the peer's track has arrived. The handler sends with
+// try_send from the stack's threads and never waits; a full or closed channel drops the message.
+
+#include <asio/experimental/concurrent_channel.hpp>
+
+#include <memory>
+
+#include "call/webrtc/peer_connection.h"
+
+namespace tavrin {
+
+using GatherCompleteChannel = asio::experimental::concurrent_channel<void(asio::error_code)>;
+using RemoteTrackChannel =
+    asio::experimental::concurrent_channel<void(asio::error_code, std::shared_ptr<webrtc::RemoteTrack>)>;
+
+}  // namespace tavrin
