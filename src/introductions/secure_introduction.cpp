@@ -1,0 +1,125 @@
+#include "introductions/secure_introduction.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "core/text.h"
+
+namespace tavrin {
+
+std::string_view to_string(SecureIntroductionError error) {
+    switch (error) {
+        case SecureIntroductionError::WrongSchema: return "WrongSchema";
+        case SecureIntroductionError::WrongPurpose: return "WrongPurpose";
+        case SecureIntroductionError::EmptyIntroductionId: return "EmptyIntroductionId";
+        case SecureIntroductionError::EmptySeatId: return "EmptySeatId";
+        case SecureIntroductionError::EmptyNonce: return "EmptyNonce";
+        case SecureIntroductionError::InvalidTimeWindow: return "InvalidTimeWindow";
+        case SecureIntroductionError::Expired: return "Expired";
+    }
+    return "Unknown";
+}
+
+Result<SecureIntroduction> read_secure_introduction(const Json& object) {
+    TRY_VOID(require_object(object, "an introduction"));
+    SecureIntroduction introduction;
+    introduction.schema = TRY(require_string(object, "schema"));
+    introduction.introduction_id = TRY(require_string(object, "introduction_id"));
+    introduction.from_seat_id = TRY(require_string(object, "from_seat_id"));
+    introduction.purpose = TRY(require_string(object, "purpose"));
+    introduction.issued_at_unix = TRY(require_u64(object, "issued_at_unix"));
+    introduction.expires_at_unix = TRY(require_u64(object, "expires_at_unix"));
+    introduction.nonce = TRY(require_string(object, "nonce"));
+    return introduction;
+}
+
+void append_compact_string(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out += c;  // everything else, UTF-8 bytes included, goes out as it is
+                }
+        }
+    }
+    out += '"';
+}
+
+namespace {
+
+void append_member(std::string& out, const char* name, std::string_view value) {
+    append_compact_string(out, name);
+    out += ':';
+    append_compact_string(out, value);
+}
+
+void append_member(std::string& out, const char* name, std::uint64_t value) {
+    append_compact_string(out, name);
+    out += ':';
+    out += std::to_string(value);
+}
+
+}  // namespace
+
+void append_compact(std::string& out, const SecureIntroduction& introduction) {
+    out += '{';
+    append_member(out, "schema", introduction.schema);
+    out += ',';
+    append_member(out, "introduction_id", introduction.introduction_id);
+    out += ',';
+    append_member(out, "from_seat_id", introduction.from_seat_id);
+    out += ',';
+    append_member(out, "purpose", introduction.purpose);
+    out += ',';
+    append_member(out, "issued_at_unix", introduction.issued_at_unix);
+    out += ',';
+    append_member(out, "expires_at_unix", introduction.expires_at_unix);
+    out += ',';
+    append_member(out, "nonce", introduction.nonce);
+    out += '}';
+}
+
+std::expected<void, SecureIntroductionError> validate_secure_introduction(const SecureIntroduction& introduction,
+                                                                          std::uint64_t now) {
+    using E = SecureIntroductionError;
+    if (introduction.schema != "tavrin-introduction-v1") return std::unexpected(E::WrongSchema);
+    if (introduction.purpose != "establish-contact") return std::unexpected(E::WrongPurpose);
+    if (is_blank(introduction.introduction_id)) return std::unexpected(E::EmptyIntroductionId);
+    if (is_blank(introduction.from_seat_id)) return std::unexpected(E::EmptySeatId);
+    if (is_blank(introduction.nonce)) return std::unexpected(E::EmptyNonce);
+    if (introduction.expires_at_unix <= introduction.issued_at_unix) return std::unexpected(E::InvalidTimeWindow);
+    if (now >= introduction.expires_at_unix) return std::unexpected(E::Expired);
+    return {};
+}
+
+Result<std::uint64_t> unix_now() {
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    if (since_epoch.count() < 0)
+        return fail(Error::component("system clock error: the time is before 1970-01-01 00:00:00 UTC"));
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+std::string introduction_digest(std::string_view bytes) { return sha256_hex(bytes); }
+
+bool is_filename_safe(std::string_view id) {
+    if (id.empty()) return false;
+    for (char c : id) {
+        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!safe) return false;
+    }
+    return true;
+}
+
+}  // namespace tavrin
