@@ -1,0 +1,28 @@
+#pragma once
+// Finds and decodes QR codes in grey frames. Made once and reused for every frame of a scan.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "onboarding/grey_frame.h"
+
+namespace tavrin {
+
+class QrDetector {
+public:
+    QrDetector();
+    ~QrDetector();
+    QrDetector(const QrDetector&) = delete;
+    QrDetector& operator=(const QrDetector&) = delete;
+
+    // The raw payload bytes of every code that decodes, in the detector's order. Codes that are
+    // found but cannot be read are left out. Payloads are never converted between character sets.
+    std::vector<std::string> decode_all(const GreyFrame& frame) const;
+
+private:
+    struct Settings;
+    std::unique_ptr<Settings> settings_;
+};
+
+}  // namespace tavrin

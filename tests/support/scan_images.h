@@ -1,0 +1,117 @@
+#pragma once
+// Pictures for the scanner's tests and benchmarks: QR codes drawn on a grey canvas, and that
+// canvas encoded as the camera formats (MJPEG, YUYV, NV12).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include <jpeglib.h>
+#include <qrcodegen.hpp>
+
+#include "onboarding/camera.h"
+
+namespace tavrin::testing {
+
+struct GreyCanvas {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::uint8_t> pixels;
+
+    GreyCanvas(std::uint32_t w, std::uint32_t h, std::uint8_t fill = 255) : width(w), height(h), pixels(w * h, fill) {}
+
+    // Draws the payload's QR code (level M, byte mode) with its top-left module at (left, top),
+    // each module scale × scale pixels. The caller leaves the light border around it.
+    void draw_qr(std::string_view payload, std::uint32_t left, std::uint32_t top, std::uint32_t scale) {
+        std::vector<std::uint8_t> data(payload.begin(), payload.end());
+        std::vector<qrcodegen::QrSegment> segments;
+        if (!data.empty()) segments.push_back(qrcodegen::QrSegment::makeBytes(data));
+        const auto code = qrcodegen::QrCode::encodeSegments(segments, qrcodegen::QrCode::Ecc::MEDIUM);
+        const auto size = static_cast<std::uint32_t>(code.getSize());
+        if (left + size * scale > width || top + size * scale > height) throw std::length_error("QR does not fit");
+        for (std::uint32_t my = 0; my < size; ++my)
+            for (std::uint32_t mx = 0; mx < size; ++mx)
+                if (code.getModule(static_cast<int>(mx), static_cast<int>(my)))
+                    for (std::uint32_t dy = 0; dy < scale; ++dy)
+                        for (std::uint32_t dx = 0; dx < scale; ++dx)
+                            pixels[(top + my * scale + dy) * width + left + mx * scale + dx] = 0;
+    }
+};
+
+// Modules per side of the payload's symbol.
+inline std::uint32_t qr_size(std::string_view payload) {
+    std::vector<std::uint8_t> data(payload.begin(), payload.end());
+    std::vector<qrcodegen::QrSegment> segments;
+    if (!data.empty()) segments.push_back(qrcodegen::QrSegment::makeBytes(data));
+    return static_cast<std::uint32_t>(
+        qrcodegen::QrCode::encodeSegments(segments, qrcodegen::QrCode::Ecc::MEDIUM).getSize());
+}
+
+// A canvas just large enough for the code with a four-module light border.
+inline GreyCanvas qr_canvas(std::string_view payload, std::uint32_t scale = 4) {
+    const std::uint32_t side = (qr_size(payload) + 8) * scale;
+    GreyCanvas canvas(side, side);
+    canvas.draw_qr(payload, 4 * scale, 4 * scale, scale);
+    return canvas;
+}
+
+inline CameraFrame gray_frame(const GreyCanvas& canvas) {
+    return CameraFrame{canvas.width, canvas.height, PixelFormat::Gray, canvas.pixels};
+}
+
+// Studio-range luma for a grey level; with neutral chroma it converts back to the same level.
+inline std::uint8_t luma_for(std::uint8_t grey) { return static_cast<std::uint8_t>(16 + (grey * 219 + 127) / 255); }
+
+inline CameraFrame yuyv_frame(const GreyCanvas& canvas) {
+    CameraFrame frame{canvas.width, canvas.height, PixelFormat::Yuyv, {}};
+    frame.bytes.reserve(canvas.pixels.size() * 2);
+    for (std::size_t i = 0; i + 1 < canvas.pixels.size(); i += 2)
+        frame.bytes.insert(frame.bytes.end(), {luma_for(canvas.pixels[i]), 128, luma_for(canvas.pixels[i + 1]), 128});
+    return frame;
+}
+
+inline CameraFrame nv12_frame(const GreyCanvas& canvas) {
+    CameraFrame frame{canvas.width, canvas.height, PixelFormat::Nv12, {}};
+    for (std::uint8_t g : canvas.pixels) frame.bytes.push_back(luma_for(g));
+    frame.bytes.resize(canvas.pixels.size() * 3 / 2, 128);
+    return frame;
+}
+
+// The canvas as a colour JPEG (R = G = B), as a camera's MJPEG stream would carry it.
+inline std::vector<std::uint8_t> jpeg_bytes(const GreyCanvas& canvas, int quality = 85) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long out_size = 0;
+    jpeg_mem_dest(&cinfo, &out, &out_size);
+    cinfo.image_width = canvas.width;
+    cinfo.image_height = canvas.height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(canvas.width * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* grey = &canvas.pixels[cinfo.next_scanline * canvas.width];
+        for (std::uint32_t x = 0; x < canvas.width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey[x];
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + out_size);
+    std::free(out);
+    return bytes;
+}
+
+inline CameraFrame mjpeg_frame(const GreyCanvas& canvas, int quality = 85) {
+    return CameraFrame{canvas.width, canvas.height, PixelFormat::Mjpeg, jpeg_bytes(canvas, quality)};
+}
+
+}  // namespace tavrin::testing
