@@ -1,10 +1,101 @@
-// Placeholder until the media phase is built: the call ends once connected.
 #include "call/call_phase.h"
 
-namespace tavrin {
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
-asio::awaitable<Result<void>> run_call_phase(webrtc::PeerConnection&, std::shared_ptr<webrtc::LocalTrack>,
-                                             RemoteTrackChannel&, asio::any_io_executor) {
+#include <exception>
+#include <string>
+#include <variant>
+
+#include "call/receive_audio.h"
+#include "call/send_audio.h"
+#include "core/status_line.h"
+
+namespace tavrin {
+namespace {
+
+constexpr std::string_view final_block =
+    "\n"
+    "===== K2D-B STATE =====\n"
+    "TWO_WINDOWS_REQUIRED=TRUE\n"
+    "DIFFERENT_NETWORKS_REQUIRED=TRUE\n"
+    "WEBRTC_CONNECTED=PASS\n"
+    "OPUS_ENCODE=PASS\n"
+    "RTP_TRANSMIT=PASS\n"
+    "RTP_RECEIVE=PASS\n"
+    "OPUS_DECODE=PASS\n"
+    "OPUS_DECODED_SIGNAL=PASS\n"
+    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
+    "TURN_CONFIGURED=FALSE\n"
+    "AUTHORITY_ESTABLISHED=FALSE\n"
+    "IMPLEMENTATION_FREEZE=FALSE\n"
+    "M47_P6_K2D_C=PASS\n";
+
+asio::awaitable<Result<std::shared_ptr<webrtc::RemoteTrack>>> wait_remote_track(RemoteTrackChannel& tracks,
+                                                                                std::chrono::milliseconds limit) {
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+    auto first = co_await (tracks.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
+                           timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+    if (first.index() == 1) co_return fail_code("REMOTE_TRACK_TIMEOUT");
+    auto [ec, track] = std::get<0>(std::move(first));
+    if (ec || !track) co_return fail_code("REMOTE_TRACK_CHANNEL_CLOSED");
+    co_return track;
+}
+
+// The sender's join handle: the task's result arrives through a one-slot channel. Dropping the
+// handle leaves the task running until the runtime stops.
+using SendResultChannel = asio::experimental::concurrent_channel<void(asio::error_code, Result<void>)>;
+
+std::shared_ptr<SendResultChannel> spawn_sender(asio::any_io_executor workers,
+                                                std::shared_ptr<webrtc::LocalTrack> track,
+                                                std::chrono::milliseconds pause) {
+    auto done = std::make_shared<SendResultChannel>(workers, 1);
+    asio::co_spawn(workers, send_audio(std::move(track), pause),
+                   [done](std::exception_ptr thrown, Result<void> result) {
+                       if (thrown) {
+                           try {
+                               std::rethrow_exception(thrown);
+                           } catch (const std::exception& e) {
+                               result = fail(Error::component(std::string("send task failed: ") + e.what()));
+                           } catch (...) {
+                               result = fail(Error::component("send task failed"));
+                           }
+                       }
+                       done->try_send(asio::error_code{}, std::move(result));
+                   });
+    return done;
+}
+
+asio::awaitable<Result<void>> join_sender(SendResultChannel& done) {
+    auto [ec, result] = co_await done.async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+    if (ec) co_return fail(Error::component("send task join failed: " + ec.message()));
+    co_return result;
+}
+
+}  // namespace
+
+asio::awaitable<Result<void>> run_call_phase(webrtc::PeerConnection& peer,
+                                             std::shared_ptr<webrtc::LocalTrack> local_track,
+                                             RemoteTrackChannel& remote_tracks, asio::any_io_executor workers,
+                                             CallPhaseLimits limits) {
+    auto track = co_await wait_remote_track(remote_tracks, limits.remote_track_wait);
+    if (!track) co_return fail(track.error());
+    status_line("REMOTE_AUDIO_TRACK", "PASS");
+
+    auto sender = spawn_sender(workers, std::move(local_track), limits.send_pause);
+
+    if (auto received = co_await receive_audio(std::move(*track), limits.rtp_read_wait); !received)
+        co_return received;
+    if (auto sent = co_await join_sender(*sender); !sent) co_return sent;
+    if (auto closed = peer.close(); !closed) co_return closed;
+
+    write_stdout(final_block);
     co_return Result<void>{};
 }
 

@@ -1,0 +1,57 @@
+#include "call/opus_codec.h"
+
+#include <opus.h>
+
+#include <string>
+
+namespace tavrin {
+namespace {
+
+Error opus_error(const char* function, int code) {
+    return Error::component(std::string(function) + " failed: " + std::to_string(code) + " (" +
+                            opus_strerror(code) + ")");
+}
+
+}  // namespace
+
+void OpusEncoderHandle::Destroy::operator()(OpusEncoder* e) const { opus_encoder_destroy(e); }
+void OpusDecoderHandle::Destroy::operator()(OpusDecoder* d) const { opus_decoder_destroy(d); }
+
+Result<OpusEncoderHandle> OpusEncoderHandle::create_voip(int sample_rate, int channels) {
+    int code = OPUS_OK;
+    OpusEncoder* e = opus_encoder_create(sample_rate, channels, OPUS_APPLICATION_VOIP, &code);
+    if (code != OPUS_OK || e == nullptr) {
+        if (e != nullptr) opus_encoder_destroy(e);
+        return fail(opus_error("opus_encoder_create", code != OPUS_OK ? code : OPUS_ALLOC_FAIL));
+    }
+    return OpusEncoderHandle(e);
+}
+
+Result<std::size_t> OpusEncoderHandle::encode(std::span<const std::int16_t> pcm, int frame_size,
+                                              std::span<std::uint8_t> out) {
+    const opus_int32 n = opus_encode(encoder_.get(), pcm.data(), frame_size, out.data(),
+                                     static_cast<opus_int32>(out.size()));
+    if (n < 0) return fail(opus_error("opus_encode", n));
+    return static_cast<std::size_t>(n);
+}
+
+Result<OpusDecoderHandle> OpusDecoderHandle::create(int sample_rate, int channels) {
+    int code = OPUS_OK;
+    OpusDecoder* d = opus_decoder_create(sample_rate, channels, &code);
+    if (code != OPUS_OK || d == nullptr) {
+        if (d != nullptr) opus_decoder_destroy(d);
+        return fail(opus_error("opus_decoder_create", code != OPUS_OK ? code : OPUS_ALLOC_FAIL));
+    }
+    return OpusDecoderHandle(d);
+}
+
+Result<int> OpusDecoderHandle::decode(std::span<const std::uint8_t> payload, std::span<std::int16_t> out,
+                                      int frame_size, bool forward_error_correction) {
+    const int n = opus_decode(decoder_.get(), payload.empty() ? nullptr : payload.data(),
+                              static_cast<opus_int32>(payload.size()), out.data(), frame_size,
+                              forward_error_correction ? 1 : 0);
+    if (n < 0) return fail(opus_error("opus_decode", n));
+    return n;
+}
+
+}  // namespace tavrin

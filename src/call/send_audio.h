@@ -1,0 +1,21 @@
+#pragma once
+// The test-tone sender: 100 Opus frames of the tone, one RTP packet each, written to the local
+// track 20 ms apart. Prints the two sender totals when all 100 are written.
+
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "call/webrtc/peer_connection.h"
+#include "core/error.h"
+
+namespace tavrin {
+
+inline constexpr int tone_packet_count = 100;
+
+// `pause_after_write` is the sleep after each completed write (20 ms in a call).
+asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> track,
+                                         std::chrono::milliseconds pause_after_write = std::chrono::milliseconds(20));
+
+}  // namespace tavrin
