@@ -1,0 +1,78 @@
+#pragma once
+// Signed introduction files for tests, made at test time by the stand-alone Python signer
+// (tests/introductions_inbound/make_fixtures.py), never by the program's own code.
+
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "run_program.h"
+
+namespace tavrin::testing {
+
+// A fresh directory under the system's temporary directory, removed when the object goes.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class IntroductionFixtures {
+public:
+    // Issue and expiry times of the fixtures (see make_fixtures.py).
+    static constexpr std::uint64_t issued_at = 1700000000;
+    static constexpr std::uint64_t expires_at = 4102444800;
+
+    // Generated once per test process.
+    static const IntroductionFixtures& get() {
+        static IntroductionFixtures fixtures;
+        return fixtures;
+    }
+
+    std::filesystem::path file(const std::string& name) const { return dir_.path() / (name + ".json"); }
+    std::string text(const std::string& name) const { return slurp(file(name).string()); }
+    // Base64 public keys: authority, other_authority, not_a_point, x_zero_sign_set, y_equals_p,
+    // short_31, long_33.
+    std::string key(const std::string& name) const { return keys_.at("base64").at(name).get<std::string>(); }
+    // The same keys as 32 raw bytes (only for the 32-byte ones).
+    std::array<unsigned char, 32> key_bytes(const std::string& name) const {
+        std::string hex = keys_.at("hex").at(name).get<std::string>();
+        if (hex.size() != 64) throw std::runtime_error("not a 32-byte key: " + name);
+        std::array<unsigned char, 32> bytes{};
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        return bytes;
+    }
+
+private:
+    IntroductionFixtures() {
+        std::string command = std::string("/usr/bin/python3 '") + TAVRIN_SOURCE_DIR +
+                              "/tests/introductions_inbound/make_fixtures.py' '" + dir_.path().string() + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("make_fixtures.py failed");
+        keys_ = nlohmann::json::parse(slurp((dir_.path() / "keys.json").string()));
+    }
+    TempDir dir_;
+    nlohmann::json keys_;
+};
+
+}  // namespace tavrin::testing
