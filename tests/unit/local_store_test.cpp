@@ -1,0 +1,149 @@
+// The local store: this seat's identity file and the create-only file writer.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "../support/introduction_fixtures.h"
+#include "introductions/local_store.h"
+
+namespace tavrin {
+namespace {
+
+using testing::slurp;
+using testing::TempDir;
+
+// Points LOCALAPPDATA at a fresh directory for one test and restores it afterwards.
+class LocalStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("LOCALAPPDATA")) saved_ = old;
+        setenv("LOCALAPPDATA", dir_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("LOCALAPPDATA", saved_->c_str(), 1);
+        else
+            unsetenv("LOCALAPPDATA");
+    }
+    void write_seat(const std::string& text) {
+        std::filesystem::create_directories(dir_.path() / "Tavrin");
+        ASSERT_TRUE(write_new_file(dir_.path() / "Tavrin" / "seat.json", text));
+    }
+    TempDir dir_;
+    std::optional<std::string> saved_;
+};
+
+struct SeatCase {
+    std::string name;
+    std::optional<std::string> seat_file;  // nullopt: no file
+    std::string expected;                  // the seat id, or the error's diagnostic form
+};
+
+class LocalSeat : public LocalStoreTest, public ::testing::WithParamInterface<SeatCase> {};
+
+TEST_P(LocalSeat, ReadsANonBlankSeatId) {
+    const auto& c = GetParam();
+    if (c.seat_file) write_seat(*c.seat_file);
+    auto seat = local_seat_id();
+    EXPECT_EQ(seat ? *seat : seat.error().diagnostic(), c.expected);
+}
+
+std::string code(const std::string& c) { return "Custom { kind: Other, error: \"" + c + "\" }"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStore, LocalSeat,
+    ::testing::Values(SeatCase{"Plain", R"({"seat_id":"seat-a"})", "seat-a"},
+                      SeatCase{"KeptAsWritten", R"({"seat_id":" Seat A ","other":[1]})", " Seat A "},
+                      SeatCase{"Missing", std::nullopt, code("LOCAL_SEAT_NOT_PROVISIONED")},
+                      SeatCase{"Blank", R"({"seat_id":" \u3000"})", code("LOCAL_SEAT_INVALID")},
+                      SeatCase{"NotAString", R"({"seat_id":7})",
+                               R"(JSON error: invalid type for "seat_id": expected a string)"},
+                      SeatCase{"NoSeatId", R"({"id":"a"})", R"(JSON error: missing member "seat_id")"},
+                      SeatCase{"ByteOrderMark", "\xEF\xBB\xBF{\"seat_id\":\"a\"}",
+                               "JSON error: byte-order mark at line 1, column 1"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(LocalStoreTest, UnsetLocalAppDataIsReported) {
+    unsetenv("LOCALAPPDATA");
+    EXPECT_EQ(local_seat_id().error().diagnostic(), code("LOCALAPPDATA_NOT_AVAILABLE"));
+    EXPECT_EQ(local_store_dir().error().diagnostic(), code("LOCALAPPDATA_NOT_AVAILABLE"));
+}
+
+TEST_F(LocalStoreTest, SeatFileThatIsADirectoryGivesTheOsError) {
+    std::filesystem::create_directories(dir_.path() / "Tavrin" / "seat.json");
+    EXPECT_EQ(local_seat_id().error().diagnostic(), "Is a directory (os error 21)");
+}
+
+struct WriteCase {
+    std::string name;
+    std::function<void(const std::filesystem::path& dir)> prepare;  // what is already there
+    std::string target;
+    std::string expected;  // "OK" or the error's diagnostic form
+};
+
+class WriteNewFile : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteNewFile, CreatesOnlyNewNames) {
+    const auto& c = GetParam();
+    TempDir dir;
+    c.prepare(dir.path());
+    auto before = slurp((dir.path() / "old").string());
+    auto written = write_new_file(dir.path() / c.target, "new bytes");
+    EXPECT_EQ(written ? "OK" : written.error().diagnostic(), c.expected);
+    EXPECT_EQ(slurp((dir.path() / "old").string()), before) << "an existing file was changed";
+    if (written) {
+        EXPECT_EQ(slurp((dir.path() / c.target).string()), "new bytes");
+    }
+}
+
+auto with_old_file = [](const std::filesystem::path& dir) {
+    ASSERT_TRUE(write_new_file(dir / "old", "old bytes"));
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStore, WriteNewFile,
+    ::testing::Values(
+        WriteCase{"NewName", with_old_file, "new", "OK"},
+        WriteCase{"ExistingFile", with_old_file, "old", "File exists (os error 17)"},
+        WriteCase{"LinkToExistingFile",
+                  [](const auto& dir) {
+                      with_old_file(dir);
+                      std::filesystem::create_symlink(dir / "old", dir / "link");
+                  },
+                  "link", "File exists (os error 17)"},
+        WriteCase{"DanglingLink",
+                  [](const auto& dir) {
+                      with_old_file(dir);
+                      std::filesystem::create_symlink(dir / "nowhere", dir / "link");
+                  },
+                  "link", "File exists (os error 17)"},
+        WriteCase{"MissingDirectory", with_old_file, "no/such", "No such file or directory (os error 2)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WriteNewFile, WritesLargeContentWhole) {
+    TempDir dir;
+    std::string big(3 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i);
+    ASSERT_TRUE(write_new_file(dir.path() / "big", big));
+    EXPECT_EQ(slurp((dir.path() / "big").string()), big);
+}
+
+TEST(ReadWholeFile, ReportsTheOsError) {
+    TempDir dir;
+    EXPECT_EQ(read_whole_file(dir.path() / "absent").error().diagnostic(), "No such file or directory (os error 2)");
+    EXPECT_EQ(read_whole_file(dir.path()).error().diagnostic(), "Is a directory (os error 21)");
+}
+
+TEST(CreateDirectories, AcceptsExistingAndRefusesAFileInTheWay) {
+    TempDir dir;
+    EXPECT_TRUE(tavrin::create_directories(dir.path() / "a" / "b"));
+    EXPECT_TRUE(tavrin::create_directories(dir.path() / "a" / "b"));
+    ASSERT_TRUE(write_new_file(dir.path() / "f", ""));
+    EXPECT_FALSE(tavrin::create_directories(dir.path() / "f" / "g"));
+}
+
+}  // namespace
+}  // namespace tavrin
