@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""Another WebRTC stack as the far side of a call: plays the offer or answer role through the
+same signal files and prompts as the intercom program, sends a 440 Hz tone as Opus RTP (its own
+encoder), and checks what arrives from the other side.
+
+Prints KEY=VALUE lines; exits 0 when exactly `--expect` Opus packets arrived and decoded to a
+non-silent signal, 1 otherwise (with an "Error: " line on standard error).
+"""
+
+import argparse
+import asyncio
+import fractions
+import json
+import math
+import struct
+import sys
+import time
+
+import av
+from aiortc import RTCConfiguration, RTCIceServer, RTCPeerConnection, RTCSessionDescription
+from aiortc.codecs import CODECS
+from aiortc.mediastreams import MediaStreamError, MediaStreamTrack
+from aiortc.rtcrtpparameters import RTCRtpCodecParameters
+from aiortc.rtcrtpreceiver import RTCRtpReceiver
+
+OPUS_PT = 111
+
+
+def say(key, value):
+    sys.stdout.write("%s=%s\n" % (key, value))
+    sys.stdout.flush()
+
+
+def use_only_opus_111():
+    # The intercom offers and accepts exactly Opus/48000/2 on payload type 111.
+    CODECS["audio"][:] = [RTCRtpCodecParameters(mimeType="audio/opus", clockRate=48000, channels=2,
+                                                payloadType=OPUS_PT)]
+
+
+class ReceivedPackets:
+    """Counts the Opus RTP packets the stack hands to its receiver, before its jitter buffer."""
+
+    def __init__(self):
+        self.count = 0
+        self.payload_bytes = 0
+        self.enough = asyncio.Event()
+        self.expect = 0
+
+    def install(self):
+        original = RTCRtpReceiver._handle_rtp_packet
+        counter = self
+
+        async def counting(receiver, packet, arrival_time_ms):
+            if packet.payload_type == OPUS_PT:
+                counter.count += 1
+                counter.payload_bytes += len(packet.payload)
+                if counter.count >= counter.expect:
+                    counter.enough.set()
+            return await original(receiver, packet, arrival_time_ms)
+
+        RTCRtpReceiver._handle_rtp_packet = counting
+
+
+class ToneTrack(MediaStreamTrack):
+    """A 440 Hz stereo tone in 20 ms frames, paced in real time, ending after `frames` frames."""
+
+    kind = "audio"
+
+    def __init__(self, frames):
+        super().__init__()
+        self.frames = frames
+        self.sent = 0
+        self.start = None
+        self.done = asyncio.Event()
+
+    async def recv(self):
+        if self.sent >= self.frames:
+            self.done.set()
+            self.stop()
+            raise MediaStreamError
+        if self.start is None:
+            self.start = time.monotonic()
+        wait = self.start + self.sent * 0.02 - time.monotonic()
+        if wait > 0:
+            await asyncio.sleep(wait)
+        samples = []
+        for k in range(960):
+            n = self.sent * 960 + k
+            v = int(math.sin(2 * math.pi * 440 * n / 48000) * 12000)
+            samples += (v, v)
+        frame = av.AudioFrame(format="s16", layout="stereo", samples=960)
+        frame.planes[0].update(struct.pack("<%dh" % len(samples), *samples))
+        frame.sample_rate = 48000
+        frame.pts = self.sent * 960
+        frame.time_base = fractions.Fraction(1, 48000)
+        self.sent += 1
+        return frame
+
+
+def write_signal_file(name, description):
+    with open(name, "w", encoding="utf-8") as f:
+        f.write(json.dumps({"type": description.type, "sdp": description.sdp}, indent=2))
+
+
+def read_signal_file(prompt):
+    sys.stdout.write(prompt)
+    sys.stdout.flush()
+    path = sys.stdin.readline().strip()
+    with open(path, encoding="utf-8") as f:
+        value = json.load(f)
+    return RTCSessionDescription(sdp=value["sdp"], type=value["type"])
+
+
+async def decoded_frames(track, nonzero):
+    try:
+        while True:
+            frame = await track.recv()
+            if any(bytes(frame.planes[0])):
+                nonzero[0] += 1
+    except MediaStreamError:
+        pass
+
+
+async def run(args):
+    use_only_opus_111()
+    received = ReceivedPackets()
+    received.expect = args.expect
+    received.install()
+
+    servers = [RTCIceServer(urls="stun:%s:19302" % args.stun)] if args.stun else []
+    pc = RTCPeerConnection(RTCConfiguration(iceServers=servers))
+    tone = ToneTrack(args.send)
+    connected = asyncio.Event()
+    nonzero = [0]
+    readers = []
+
+    @pc.on("connectionstatechange")
+    def on_state():
+        say("CONNECTION_STATE", pc.connectionState)
+        if pc.connectionState == "connected":
+            connected.set()
+
+    @pc.on("track")
+    def on_track(track):
+        say("REMOTE_TRACK", "OBSERVED")
+        readers.append(asyncio.ensure_future(decoded_frames(track, nonzero)))
+
+    if args.role == "offer":
+        pc.addTrack(tone)
+        await pc.setLocalDescription(await pc.createOffer())
+        write_signal_file("k2d-offer.json", pc.localDescription)
+        say("SIGNAL_FILE_CREATED", "k2d-offer.json")
+        print("COPY k2d-offer.json TO ANSWER MACHINE.", flush=True)
+        await pc.setRemoteDescription(read_signal_file("ENTER ANSWER JSON PATH: "))
+        say("REMOTE_ANSWER_APPLIED", "PASS")
+    else:
+        remote = read_signal_file("ENTER OFFER JSON PATH: ")
+        await pc.setRemoteDescription(remote)
+        say("REMOTE_OFFER_APPLIED", "PASS")
+        pc.addTrack(tone)
+        await pc.setLocalDescription(await pc.createAnswer())
+        write_signal_file("k2d-answer.json", pc.localDescription)
+        say("SIGNAL_FILE_CREATED", "k2d-answer.json")
+        print("COPY k2d-answer.json TO OFFER MACHINE.", flush=True)
+
+    try:
+        await asyncio.wait_for(connected.wait(), 60)
+        say("WEBRTC_DIFFERENT_NETWORK_CONNECTION", "PASS")
+        await asyncio.wait_for(received.enough.wait(), 30)
+        await asyncio.wait_for(tone.done.wait(), 30)
+        # Let the last frames reach the decoder before counting them.
+        await asyncio.sleep(0.3)
+    except asyncio.TimeoutError:
+        pass
+    finally:
+        say("RTP_PACKETS_SENT", tone.sent)
+        say("RTP_PACKETS_RECEIVED", received.count)
+        say("RTP_PAYLOAD_BYTES_RECEIVED", received.payload_bytes)
+        say("DECODED_NONZERO_FRAMES", nonzero[0])
+        await pc.close()
+        for r in readers:
+            r.cancel()
+
+    if received.count != args.expect:
+        return "received %d Opus packets, expected %d" % (received.count, args.expect)
+    if nonzero[0] == 0:
+        return "no decoded frame carried sound"
+    say("INTEROP_PEER", "PASS")
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("role", choices=("offer", "answer"))
+    parser.add_argument("--stun", default="", help="STUN server address (port 19302)")
+    parser.add_argument("--send", type=int, default=150, help="tone frames to send")
+    parser.add_argument("--expect", type=int, default=100, help="Opus packets expected from the peer")
+    args = parser.parse_args()
+    error = asyncio.run(run(args))
+    if error:
+        sys.stderr.write("Error: %s\n" % error)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

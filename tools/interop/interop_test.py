@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""A call between the intercom program and another WebRTC stack (aiortc), in either role, with the
+two peers behind two NAT routers (or on one link with --layout flat).
+
+  interop_test.py PROGRAM --ours offer|answer [--layout nat|flat] [--runs N]
+
+Our side must print its whole final block; the other side must receive exactly our 100 packets,
+with as many payload bytes as we report sent, and decode them to sound. Exit 77 without root.
+"""
+
+import argparse
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "netns"))
+import nat_call  # noqa: E402
+import nat_topology  # noqa: E402
+
+PEER = ["/usr/bin/python3", os.path.join(HERE, "aiortc_peer.py")]
+
+
+def one_call(program, ours, topo, directory):
+    theirs = "answer" if ours == "offer" else "offer"
+    our_command = [program, ours]
+    their_command = PEER + [theirs, "--stun", topo.stun_ip, "--send", "150", "--expect", "100"]
+    env = nat_call.program_env(topo.stun_ip)
+    if ours == "offer":
+        us, them = nat_call.run_call(topo.host_a, our_command, topo.host_b, their_command, directory, env)
+    else:
+        them, us = nat_call.run_call(topo.host_a, their_command, topo.host_b, our_command, directory, env)
+    us.name, them.name = "ours (%s)" % ours, "aiortc (%s)" % theirs
+    problems = nat_call.final_block_problems(us)
+    if them.returncode != 0:
+        problems.append("aiortc exited %s: %s" % (them.returncode, them.stderr.decode(errors="replace").strip()[-500:]))
+    problems += nat_call.bytes_match_problems(us, them)
+    return us, them, problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("program")
+    parser.add_argument("--ours", choices=("offer", "answer"), required=True)
+    parser.add_argument("--layout", choices=("flat", "nat"), default="nat")
+    parser.add_argument("--runs", type=int, default=1)
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        print("SKIPPED: network namespaces need root")
+        return 77
+
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="tavrin-interop-") as work, nat_topology.Topology(args.layout) as topo:
+        topo.start_stun(work)
+        for run in range(1, args.runs + 1):
+            us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run))
+            print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
+            if problems:
+                failures += 1
+                for p in problems:
+                    print("  " + p)
+                for side in (us, them):
+                    print("  --- %s stdout\n%s\n  --- %s stderr\n%s" % (side.name, side.text(), side.name,
+                                                                        side.stderr.decode(errors="replace")))
+    print("%d of %d calls passed" % (args.runs - failures, args.runs))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

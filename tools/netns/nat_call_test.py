@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Full calls between two intercom processes in network namespaces this test creates.
+
+  nat_call_test.py PROGRAM [--layout flat|nat] [--runs N]   every call must pass
+  nat_call_test.py PROGRAM --layout nat --without-stun       the call must fail
+
+With the nat layout the peers sit in two private networks behind two NAT routers; the public
+side knows no route into either, so a call can only pass through server-reflexive candidates,
+and it must fail when the STUN server is not running. Exit status 77 (skipped) without root.
+"""
+
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import nat_call  # noqa: E402
+import nat_topology  # noqa: E402
+
+
+def candidates(signal_file):
+    with open(signal_file, encoding="utf-8") as f:
+        return re.findall(r"a=candidate:\S+ \d+ udp \d+ (\S+) \d+ typ (\w+)", f.read(), re.IGNORECASE)
+
+
+def reflexive_problems(topo, side, host):
+    """The side's signal file must offer its NAT's public address as a server-reflexive candidate."""
+    name = "k2d-offer.json" if side.name == "offer" else "k2d-answer.json"
+    found = candidates(os.path.join(side.directory, name))
+    wanted = (topo.public_address_of(host), "srflx")
+    return [] if wanted in found else ["%s signal file lacks %s %s: %s" % (side.name, *wanted, found)]
+
+
+def one_call(program, topo, directory, expect_pass):
+    offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"], directory,
+                                      nat_call.program_env(topo.stun_ip))
+    problems = []
+    if expect_pass:
+        problems += nat_call.final_block_problems(offer) + nat_call.final_block_problems(answer)
+        problems += nat_call.bytes_match_problems(offer, answer) + nat_call.bytes_match_problems(answer, offer)
+        if topo.layout == "nat":
+            problems += reflexive_problems(topo, offer, topo.host_a) + reflexive_problems(topo, answer, topo.host_b)
+    else:
+        for side in (offer, answer):
+            if side.returncode != 1:
+                problems.append("%s exited %s, expected a failure" % (side.name, side.returncode))
+            if side.value_of("WEBRTC_DIFFERENT_NETWORK_CONNECTION") is not None:
+                problems.append("%s connected without a STUN server" % side.name)
+    return offer, answer, problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("program")
+    parser.add_argument("--layout", choices=("flat", "nat"), default="flat")
+    parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--without-stun", action="store_true")
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        print("SKIPPED: network namespaces need root")
+        return 77
+
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="tavrin-call-") as work, nat_topology.Topology(args.layout) as topo:
+        if not args.without_stun:
+            topo.start_stun(work)
+        for run in range(1, args.runs + 1):
+            directory = os.path.join(work, "run%d" % run)
+            offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun)
+            print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
+            if problems:
+                failures += 1
+                for p in problems:
+                    print("  " + p)
+                for side in (offer, answer):
+                    print("  --- %s stdout\n%s\n  --- %s stderr\n%s" % (side.name, side.text(), side.name,
+                                                                        side.stderr.decode(errors="replace")))
+    print("%d of %d calls as expected" % (args.runs - failures, args.runs))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,130 @@
+"""Network namespaces for call tests, created and removed by the test itself.
+
+Two layouts:
+  flat: two hosts on one link (10.77.0.1 and 10.77.0.2); the STUN server runs on host A.
+  nat:  two private networks (10.1.0.0/24, 10.2.0.0/24), each behind its own NAT router
+        (iptables MASQUERADE, inbound WAN traffic to the router itself dropped, as a home
+        router does), joined by a "public" router namespace (198.51.100.1) that runs the
+        STUN server. The public router knows no route into either private network, so host
+        candidates cannot reach each other: only server-reflexive ones can.
+Nothing here routes outside the namespaces it creates.
+"""
+
+import os
+import subprocess
+import time
+
+STUN_PORT = 19302
+
+
+def _run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def _ns(ns, *args):
+    _run("ip", "netns", "exec", ns, *args)
+
+
+class Topology:
+    """Namespaces and links; `host_a`, `host_b` are where the peers run, `stun_ns`/`stun_ip`
+    where the STUN server listens."""
+
+    def __init__(self, layout, tag=None):
+        self.layout = layout
+        self.tag = tag or "tvm%d" % os.getpid()
+        self.namespaces = []
+        self.stun_process = None
+        if layout == "flat":
+            self.host_a, self.host_b = self.tag + "a", self.tag + "b"
+            self.stun_ns, self.stun_ip = self.host_a, "10.77.0.1"
+        elif layout == "nat":
+            self.host_a, self.host_b = self.tag + "ha", self.tag + "hb"
+            self.nat_a, self.nat_b = self.tag + "na", self.tag + "nb"
+            self.public = self.tag + "pub"
+            self.stun_ns, self.stun_ip = self.public, "198.51.100.1"
+        else:
+            raise ValueError(layout)
+
+    def _add_ns(self, name):
+        _run("ip", "netns", "add", name)
+        self.namespaces.append(name)
+        _ns(name, "ip", "link", "set", "lo", "up")
+
+    def _link(self, ns1, if1, addr1, ns2, if2, addr2):
+        _run("ip", "link", "add", if1, "netns", ns1, "type", "veth", "peer", "name", if2, "netns", ns2)
+        _ns(ns1, "ip", "addr", "add", addr1, "dev", if1)
+        _ns(ns2, "ip", "addr", "add", addr2, "dev", if2)
+        _ns(ns1, "ip", "link", "set", if1, "up")
+        _ns(ns2, "ip", "link", "set", if2, "up")
+
+    def create(self):
+        try:
+            if self.layout == "flat":
+                self._add_ns(self.host_a)
+                self._add_ns(self.host_b)
+                self._link(self.host_a, "eth0", "10.77.0.1/24", self.host_b, "eth0", "10.77.0.2/24")
+            else:
+                for name in (self.public, self.nat_a, self.nat_b, self.host_a, self.host_b):
+                    self._add_ns(name)
+                self._link(self.public, "wana", "198.51.100.1/26", self.nat_a, "wan", "198.51.100.2/26")
+                self._link(self.public, "wanb", "198.51.100.65/26", self.nat_b, "wan", "198.51.100.66/26")
+                _ns(self.public, "sysctl", "-qw", "net.ipv4.ip_forward=1")
+                for nat, host, net in ((self.nat_a, self.host_a, "10.1.0"), (self.nat_b, self.host_b, "10.2.0")):
+                    self._link(nat, "lan", net + ".1/24", host, "eth0", net + ".2/24")
+                    _ns(host, "ip", "route", "add", "default", "via", net + ".1")
+                    gateway = "198.51.100.1" if nat == self.nat_a else "198.51.100.65"
+                    _ns(nat, "ip", "route", "add", "default", "via", gateway)
+                    _ns(nat, "sysctl", "-qw", "net.ipv4.ip_forward=1")
+                    _ns(nat, "iptables", "-t", "nat", "-A", "POSTROUTING", "-o", "wan", "-j", "MASQUERADE")
+                    _ns(nat, "iptables", "-A", "INPUT", "-i", "wan", "-j", "DROP")
+        except Exception:
+            self.destroy()
+            raise
+        return self
+
+    def public_address_of(self, host):
+        """The address the peer's NAT shows to the public side (its WAN address)."""
+        if self.layout == "flat":
+            return "10.77.0.1" if host == self.host_a else "10.77.0.2"
+        return "198.51.100.2" if host == self.host_a else "198.51.100.66"
+
+    def start_stun(self, log_dir):
+        log = os.path.join(log_dir, "stun.log")
+        self.stun_process = subprocess.Popen(
+            ["ip", "netns", "exec", self.stun_ns, "turnserver", "--stun-only", "-n", "--no-cli", "--no-tls",
+             "--no-dtls", "-L", self.stun_ip, "-p", str(STUN_PORT), "--log-file", log, "--simple-log",
+             "--no-stdout-log", "--pidfile", os.path.join(log_dir, "stun.pid"),
+             "--userdb", os.path.join(log_dir, "stun.sqlite")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Ready once the port is bound inside the namespace.
+        for _ in range(100):
+            out = subprocess.run(["ip", "netns", "exec", self.stun_ns, "ss", "-Hlun", "sport", "= :%d" % STUN_PORT],
+                                 capture_output=True, text=True).stdout
+            if out.strip():
+                return
+            if self.stun_process.poll() is not None:
+                raise RuntimeError("STUN server exited at start; see " + log)
+            time.sleep(0.05)
+        raise RuntimeError("STUN server did not bind its port")
+
+    def stop_stun(self):
+        if self.stun_process and self.stun_process.poll() is None:
+            self.stun_process.terminate()
+            try:
+                self.stun_process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.stun_process.kill()
+                self.stun_process.wait()
+        self.stun_process = None
+
+    def destroy(self):
+        self.stop_stun()
+        for name in reversed(self.namespaces):
+            subprocess.run(["ip", "netns", "del", name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.namespaces = []
+
+    def __enter__(self):
+        return self.create()
+
+    def __exit__(self, *exc):
+        self.destroy()
