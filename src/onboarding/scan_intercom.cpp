@@ -1,8 +1,101 @@
-// Placeholder until this role is built.
+#include "core/status_line.h"
+#include "core/strict_json.h"
+#include "introductions/inbound_introduction.h"
+#include "introductions/local_store.h"
+#include "onboarding/grey_frame.h"
 #include "onboarding/operator_introduction.h"
+#include "onboarding/qr_detector.h"
+#include "onboarding/random_uuid.h"
+#include "onboarding/scan_intercom_flow.h"
 
 namespace tavrin {
+namespace {
 
-Result<void> scan_intercom() { return fail_code("NOT_BUILT_YET"); }
+// Grabs frames until one holds a QR code with a non-empty payload. Whatever way this returns, the
+// frame, the detector and then the camera are released (in that order) on the way out.
+Result<std::string> scan_for_payload(CameraOpener& cameras, ScanClock& clock) {
+    const std::unique_ptr<Camera> camera = TRY(cameras.open_camera(0, CameraFormatRequest{}));
+    TRY_VOID(camera->open_stream());
+    status_line("CAMERA_STREAM_OPEN", "PASS");
+    const auto deadline = clock.now() + scan_deadline;
+    const QrDetector detector;
+    while (true) {
+        // Only here is the deadline looked at: a blocking grab is not cut short, and a code found
+        // in the last iteration is still taken.
+        if (clock.now() >= deadline) return fail_code("QR_SCAN_TIMEOUT");
+        const CameraFrame frame = TRY(camera->grab_frame());
+        const GreyFrame grey = TRY(decode_to_grey(frame));
+        for (std::string& payload : detector.decode_all(grey)) {
+            if (payload.empty()) continue;
+            status_line("QR_PAYLOAD_DECODED", "PASS");
+            return std::move(payload);
+        }
+        clock.sleep_for(scan_pause);
+    }
+}
+
+Result<void> accept(const std::filesystem::path& path) {
+    const AcceptedIntroduction accepted = TRY(accept_introduction(path));
+    status_line("RELATIONSHIP_ID", accepted.relationship.relationship_id);
+    status_line("LOCAL_SEAT_ID", accepted.relationship.local_seat_id);
+    status_line("REMOTE_SEAT_ID", accepted.relationship.remote_seat_id);
+    status_line("RELATIONSHIP_PATH", accepted.path.string());
+    status_line("CONTACT_RELATIONSHIP_ESTABLISHED", "TRUE");
+    status_line("SCAN_INTERCOM_ACCEPT", "PASS");
+    return {};
+}
+
+Result<void> decline(const std::filesystem::path& path) {
+    TRY_VOID(decline_introduction(path));
+    status_line("CONTACT_RELATIONSHIP_ESTABLISHED", "FALSE");
+    status_line("INTRODUCTION_DECLINED", "TRUE");
+    status_line("SCAN_INTERCOM_DECLINE", "PASS");
+    return {};
+}
+
+}  // namespace
+
+std::string accept_question(std::string_view from_seat_id, std::string_view introduction_id) {
+    std::string text = "Verified Tavrin introduction.\n\nFrom seat:\n";
+    text.append(from_seat_id).append("\n\nIntroduction:\n").append(introduction_id);
+    text.append("\n\nAccept this contact?");
+    return text;
+}
+
+Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog) {
+    if (payload.size() > largest_qr_payload) return fail_code("QR_PAYLOAD_TOO_LARGE");
+    if (!parse_strict_json(payload)) return fail_code("QR_PAYLOAD_NOT_JSON");
+
+    const std::filesystem::path inbound = TRY(local_store_dir()) / "Introductions" / "Inbound";
+    TRY_VOID(tavrin::create_directories(inbound));
+    const std::filesystem::path path = inbound / ("scan-" + random_uuid_v4() + ".json");
+    TRY_VOID(write_new_file(path, payload));
+
+    // From here on the scanned file stays, whatever the outcome.
+    const PresentedIntroduction presented = TRY(present_introduction(path));
+    const SecureIntroduction& introduction = presented.authorized.introduction;
+    status_line("REMOTE_INTRODUCTION_VERIFIED", "TRUE");
+    status_line("REMOTE_SEAT_ID", introduction.from_seat_id);
+    status_line("INTRODUCTION_ID", introduction.introduction_id);
+
+    const int answer = dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
+    if (answer == dialog_answer_yes) return accept(path);
+    if (answer == dialog_answer_no) return decline(path);
+    return fail_code("ACCEPT_DIALOG_RESULT_INVALID:" + std::to_string(answer));
+}
+
+Result<void> scan_intercom(ScanDevices devices) {
+    status_line("SCAN_INTERCOM", "START");
+    status_line("CAMERA_QR_SCAN", "START");
+    const std::string payload = TRY(scan_for_payload(devices.cameras, devices.clock));
+    return take_scanned_payload(payload, devices.dialog);
+}
+
+Result<void> scan_intercom() {
+    const std::unique_ptr<CameraOpener> cameras = system_camera_opener();
+    const std::unique_ptr<YesNoDialog> dialog = system_yes_no_dialog();
+    SteadyScanClock clock;
+    return scan_intercom(ScanDevices{*cameras, *dialog, clock});
+}
 
 }  // namespace tavrin

@@ -1,0 +1,148 @@
+#include "platform/dialog_linux.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "onboarding/dialog.h"
+
+extern char** environ;
+
+namespace tavrin {
+namespace {
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+bool on_path(std::string_view program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string_view dirs(path);
+    while (true) {
+        const auto colon = dirs.find(':');
+        std::string dir(dirs.substr(0, colon));
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + std::string(program);
+        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return true;
+        if (colon == std::string_view::npos) return false;
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// One line without its end; nullopt at end of input with nothing read.
+std::optional<std::string> read_line(int fd) {
+    std::string line;
+    char c;
+    while (true) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+        if (c == '\n') return line;
+        line.push_back(c);
+    }
+}
+
+std::string normalised_answer(std::string_view line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = line.find_last_not_of(" \t\r");
+    std::string answer(line.substr(first, last - first + 1));
+    for (char& c : answer)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return answer;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class LinuxYesNoDialog final : public YesNoDialog {
+public:
+    int ask(std::string_view caption, std::string_view text) override {
+        if (desktop_dialog_available()) return ask_with_zenity(caption, text);
+        const FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+        if (tty.get() < 0) return 0;  // no way to ask
+        return ask_on_terminal(tty.get(), tty.get(), caption, text);
+    }
+};
+
+}  // namespace
+
+bool desktop_dialog_available() {
+    return (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) && on_path("zenity");
+}
+
+int ask_with_zenity(std::string_view caption, std::string_view text) {
+    const std::string title = "--title=" + std::string(caption);
+    const std::string body = "--text=" + std::string(text);
+    std::vector<char*> argv = {const_cast<char*>("zenity"), const_cast<char*>("--question"),
+                               const_cast<char*>(title.c_str()), const_cast<char*>(body.c_str()),
+                               const_cast<char*>("--no-markup"), nullptr};
+    // The dialog's own diagnostics must not reach our standard output or error.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 0;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 0;
+    }
+    if (!WIFEXITED(status)) return 0;
+    switch (WEXITSTATUS(status)) {
+        case 0: return dialog_answer_yes;
+        case 1: return dialog_answer_no;
+        default: return 0;
+    }
+}
+
+int ask_on_terminal(int in_fd, int out_fd, std::string_view caption, std::string_view text) {
+    std::string question = std::string(caption) + "\n\n" + std::string(text) + " [y/n] ";
+    if (!write_all(out_fd, question)) return 0;
+    while (true) {
+        const auto line = read_line(in_fd);
+        if (!line) return 0;
+        const std::string answer = normalised_answer(*line);
+        if (answer == "y" || answer == "yes") return dialog_answer_yes;
+        if (answer == "n" || answer == "no") return dialog_answer_no;
+        if (!write_all(out_fd, "Please answer y or n: ")) return 0;
+    }
+}
+
+std::unique_ptr<YesNoDialog> system_yes_no_dialog() { return std::make_unique<LinuxYesNoDialog>(); }
+
+}  // namespace tavrin

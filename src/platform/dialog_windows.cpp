@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include <string>
+
+#include "onboarding/dialog.h"
+
+namespace tavrin {
+namespace {
+
+std::wstring to_utf16(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+class MessageBoxDialog final : public YesNoDialog {
+public:
+    int ask(std::string_view caption, std::string_view text) override {
+        const std::wstring wide_text = to_utf16(text);
+        const std::wstring wide_caption = to_utf16(caption);
+        // MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, no owner window.
+        return MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), 0x10024);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<YesNoDialog> system_yes_no_dialog() { return std::make_unique<MessageBoxDialog>(); }
+
+}  // namespace tavrin
