@@ -1,0 +1,24 @@
+# Whole calls between processes in network namespaces the tests create (root only; 77 = skipped).
+set(CALL_MEDIA_PROGRAM $<TARGET_FILE:tavrin-m47-k2d-e>)
+set(CALL_MEDIA_PYTHON /usr/bin/python3)
+
+add_test(NAME call_media_one_network
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout flat --runs 3)
+add_test(NAME call_media_two_nats
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --runs 3)
+# Without the STUN server neither side learns a reachable address: the call must not connect.
+add_test(NAME call_media_two_nats_need_stun
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --without-stun)
+add_test(NAME call_media_interop_we_offer
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours offer --layout nat)
+add_test(NAME call_media_interop_we_answer
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours answer --layout nat)
+
+set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
+                     call_media_interop_we_offer call_media_interop_we_answer
+                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)
