@@ -20,7 +20,6 @@ import av
 from aiortc import RTCConfiguration, RTCIceServer, RTCPeerConnection, RTCSessionDescription
 from aiortc.codecs import CODECS
 from aiortc.mediastreams import MediaStreamError, MediaStreamTrack
-from aiortc.rtcrtpparameters import RTCRtpCodecParameters
 from aiortc.rtcrtpreceiver import RTCRtpReceiver
 
 OPUS_PT = 111
@@ -31,10 +30,12 @@ def say(key, value):
     sys.stdout.flush()
 
 
-def use_only_opus_111():
-    # The intercom offers and accepts exactly Opus/48000/2 on payload type 111.
-    CODECS["audio"][:] = [RTCRtpCodecParameters(mimeType="audio/opus", clockRate=48000, channels=2,
-                                                payloadType=OPUS_PT)]
+def opus_on_111():
+    # Opus on the payload type the intercom uses, as browsers number it; the stack's other audio
+    # codecs stay on offer, so the intercom has to pick Opus out of them.
+    for codec in CODECS["audio"]:
+        if codec.mimeType.lower() == "audio/opus":
+            codec.payloadType = OPUS_PT
 
 
 class ReceivedPackets:
@@ -122,7 +123,7 @@ async def decoded_frames(track, nonzero):
 
 
 async def run(args):
-    use_only_opus_111()
+    opus_on_111()
     received = ReceivedPackets()
     received.expect = args.expect
     received.install()
