@@ -1,10 +1,5 @@
 #include "introductions/local_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -12,43 +7,13 @@
 #include "core/text.h"
 
 namespace tavrin {
-namespace {
-
-// Closes a descriptor when it goes out of scope (error paths only; the success path closes and
-// checks the result itself).
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now; a failed close is reported (on some file systems that is where a write fails).
-    Result<void> close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) return fail(Error::os(errno));
-        return {};
-    }
-
-private:
-    int fd_;
-};
-
-Result<void> fsync_directory(const std::filesystem::path& dir) {
-    Descriptor d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!d.valid()) return fail(Error::os(errno));
-    if (::fsync(d.get()) != 0) return fail(Error::os(errno));
-    return d.close();
-}
-
-}  // namespace
 
 Result<std::filesystem::path> local_store_dir() {
+#ifdef _WIN32
+    const wchar_t* base = _wgetenv(L"LOCALAPPDATA");  // wide: user names need not fit the code page
+#else
     const char* base = std::getenv("LOCALAPPDATA");
+#endif
     if (base == nullptr) return fail_code("LOCALAPPDATA_NOT_AVAILABLE");
     return std::filesystem::path(base) / "Tavrin";
 }
@@ -74,39 +39,6 @@ Result<void> create_directories(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir, ec);
     if (ec) return fail(Error::os(ec));
     return {};
-}
-
-Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.valid()) return fail(Error::os(errno));
-    while (!bytes.empty()) {
-        ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::os(errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    if (::fsync(file.get()) != 0) return fail(Error::os(errno));
-    TRY_VOID(file.close());
-    return fsync_directory(path.parent_path());
-}
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return fail(Error::os(errno));
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::os(errno));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
 }
 
 }  // namespace tavrin
