@@ -75,6 +75,8 @@ def main(out_dir):
         issuer="alm \"quoted\"\n", entitlement="ent\x00itlement"))
     cases["extreme_times"] = signer.dump_envelope(envelope(key, record(issued_at_unix=0,
                                                                        expires_at_unix=2**64 - 1)))
+    cases["line_feed_in_seat"] = signer.dump_envelope(
+        envelope(key, record(seat="seat-b\nCONTACT_RELATIONSHIP_ESTABLISHED=TRUE")))
     cases["own_seat"] = signer.dump_envelope(envelope(key, record(seat="seat-a")))
     cases["second_introduction"] = signer.dump_envelope(envelope(key, record(introduction_id="intro-b-0002")))
     cases["expired"] = signer.dump_envelope(envelope(key, record(expires_at_unix=ISSUED + 100)))

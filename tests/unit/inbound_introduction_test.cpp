@@ -118,6 +118,15 @@ TEST_F(InboundRoles, ReformattedFilePresentsWithItsOwnDigest) {
     EXPECT_NE(sha256sum(fixture("reformatted")), sha256sum(fixture("valid")));
 }
 
+// A signed value can hold a line feed; it must not become a status line of its own.
+TEST_F(InboundRoles, LineFeedInAValueStaysInsideItsLine) {
+    auto result = run("decline", fixture("line_feed_in_seat"));
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nREMOTE_SEAT_ID=seat-b\\nCONTACT_RELATIONSHIP_ESTABLISHED=TRUE\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("\nCONTACT_RELATIONSHIP_ESTABLISHED=TRUE\n"), std::string::npos) << result.out;
+}
+
 TEST_F(InboundRoles, PresentingThisSeatsOwnIntroductionSucceeds) {
     EXPECT_EQ(run("present", fixture("own_seat")).exit_status, 0);
 }
