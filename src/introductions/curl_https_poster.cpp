@@ -1,0 +1,70 @@
+#include "introductions/curl_https_poster.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace tavrin {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+Error curl_error(CURLcode code, const char* detail) {
+    std::string text = curl_easy_strerror(code);
+    if (detail[0] != '\0') text += std::string(": ") + detail;
+    return Error::component(text);
+}
+
+size_t append_body(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::string_view body) {
+    static std::once_flag global_init;
+    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    EasyHandle handle(curl_easy_init());
+    if (!handle) return fail(Error::component("curl_easy_init failed"));
+    HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    if (!headers) return fail(Error::component("curl_slist_append failed"));
+
+    HttpsResponse response;
+    char detail[CURL_ERROR_SIZE] = {};
+    CURL* h = handle.get();
+    CURLcode code = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
+    };
+    set(CURLOPT_ERRORBUFFER, detail);
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_file_.empty()) set(CURLOPT_CAINFO, ca_file_.c_str());
+    set(CURLOPT_HTTPHEADER, headers.get());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    set(CURLOPT_POSTFIELDS, body.data());
+    set(CURLOPT_WRITEFUNCTION, append_body);
+    set(CURLOPT_WRITEDATA, &response.body);
+    if (code != CURLE_OK) return fail(curl_error(code, detail));
+
+    code = curl_easy_perform(h);
+    if (code != CURLE_OK) return fail(curl_error(code, detail));
+    code = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    if (code != CURLE_OK) return fail(curl_error(code, detail));
+    return response;
+}
+
+}  // namespace tavrin

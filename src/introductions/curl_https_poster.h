@@ -1,0 +1,20 @@
+#pragma once
+// HttpsPoster over libcurl: HTTPS only, the usual certificate and host-name checks, no redirects.
+
+#include <string>
+
+#include "introductions/https_poster.h"
+
+namespace tavrin {
+
+class CurlHttpsPoster final : public HttpsPoster {
+public:
+    // ca_file: the trust file for the server's certificate; empty for the system's trust store.
+    explicit CurlHttpsPoster(std::string ca_file) : ca_file_(std::move(ca_file)) {}
+    Result<HttpsResponse> post_json(const std::string& url, std::string_view body) override;
+
+private:
+    std::string ca_file_;
+};
+
+}  // namespace tavrin
