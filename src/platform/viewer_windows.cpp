@@ -1,0 +1,94 @@
+// The Windows opener: cmd.exe /C start "" <path>, so the file's associated viewer shows it.
+#include "platform/viewer.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tavrin::platform {
+namespace {
+
+// Appends one argument in the quoting the C runtime's argument parser undoes: an argument that is
+// empty or holds a blank or a tab goes between double quotes; inside them, a quote and any run of
+// backslashes before a quote or before the closing quote are escaped with backslashes.
+void append_argument(std::wstring& line, const std::wstring& argument) {
+    if (!line.empty()) line += L' ';
+    const bool quote = argument.empty() || argument.find_first_of(L" \t") != std::wstring::npos;
+    if (!quote && argument.find(L'"') == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    if (quote) line += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') backslashes = backslashes * 2 + 1;
+        line.append(backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(quote ? backslashes * 2 : backslashes, L'\\');
+    if (quote) line += L'"';
+}
+
+Error last_os_error() {
+    return Error::os(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+}
+
+// An inheritable copy of one of this process's standard handles (null when it has none).
+HANDLE inheritable_copy(DWORD which) {
+    HANDLE own = GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (own == nullptr || own == INVALID_HANDLE_VALUE) return nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+struct OwnedHandle {
+    HANDLE handle = nullptr;
+    ~OwnedHandle() {
+        if (handle != nullptr) CloseHandle(handle);
+    }
+};
+
+}  // namespace
+
+Result<void> open_with_system_viewer(const std::filesystem::path& path) {
+    std::wstring line;
+    for (const std::wstring& argument : {std::wstring(L"cmd.exe"), std::wstring(L"/C"), std::wstring(L"start"),
+                                         std::wstring(), path.wstring()})
+        append_argument(line, argument);
+    std::vector<wchar_t> writable(line.begin(), line.end());
+    writable.push_back(L'\0');
+
+    OwnedHandle in{inheritable_copy(STD_INPUT_HANDLE)};
+    OwnedHandle out{inheritable_copy(STD_OUTPUT_HANDLE)};
+    OwnedHandle err{inheritable_copy(STD_ERROR_HANDLE)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.handle;
+    startup.hStdOutput = out.handle;
+    startup.hStdError = err.handle;
+
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return fail(last_os_error());
+    OwnedHandle child{process.hProcess};
+    OwnedHandle thread{process.hThread};
+
+    if (WaitForSingleObject(child.handle, INFINITE) == WAIT_FAILED) return fail(last_os_error());
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(child.handle, &exit_code)) return fail(last_os_error());
+    if (exit_code != 0) return fail_code("QR_DISPLAY_FAILED");
+    return {};
+}
+
+}  // namespace tavrin::platform
