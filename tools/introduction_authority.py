@@ -1,0 +1,275 @@
+#!/usr/bin/python3
+"""A local introduction authority: an HTTPS service on 127.0.0.1 that answers
+POST /v1/introduction/create with a freshly signed AlmAuthorizedIntroduction for the seat named in
+the request body {"seat_id": "..."}.
+
+    introduction_authority.py [--state-dir DIR] [--port N] [--key KEYFILE] [--issuer X]
+                              [--entitlement Y] [--lifetime S] [--verbose]
+
+On start it makes a self-signed certificate for 127.0.0.1 and localhost (DIR/ca.pem, the file a
+client trusts) and, unless --key names an existing key file, a new Ed25519 authority key
+(DIR/authority-key.pem). When it listens it prints one JSON line on stdout and writes the same
+object to DIR/authority.json:
+    {"port": N, "url": "https://127.0.0.1:N", "public_key": "<base64>", "ca_file": "DIR/ca.pem",
+     "pid": P}
+Every request is appended as one JSON line to DIR/requests.jsonl (path, content type, body).
+It runs until it is stopped (SIGTERM or SIGINT).
+
+Behaviours for tests are chosen by path segments in front of /v1/introduction/create, i.e. by the
+base URL the client is given:
+    expired            validity window already over
+    other-seat         the introduction names another seat than the requesting one
+    unsafe-id          an introduction id that is not file-name safe ("../escape-<hex>")
+    fixed-id/<id>      this introduction id every time
+    pretty             the envelope written indented with a final line end
+    size/<n>           padded (with an unsigned extra member) to exactly n bytes
+    status/<code>/<percent-encoded body>
+                       answer with that status and body instead (the body may be empty)
+e.g. https://127.0.0.1:N/fixed-id/intro-1/pretty/v1/introduction/create
+"""
+
+import argparse
+import datetime
+import http.server
+import ipaddress
+import json
+import os
+import signal
+import ssl
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import uuid
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import introduction_signer as signer  # noqa: E402
+
+ENDPOINT = "/v1/introduction/create"
+
+
+def write_self_signed_certificate(cert_path, key_path):
+    key = ec.generate_private_key(ec.SECP256R1())
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Local introduction authority")])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    cert = (
+        x509.CertificateBuilder()
+        .subject_name(name)
+        .issuer_name(name)
+        .public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(minutes=5))
+        .not_valid_after(now + datetime.timedelta(days=7))
+        .add_extension(
+            x509.SubjectAlternativeName(
+                [x509.IPAddress(ipaddress.ip_address("127.0.0.1")), x509.DNSName("localhost")]
+            ),
+            critical=False,
+        )
+        .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+        .sign(key, hashes.SHA256())
+    )
+    with open(cert_path, "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+    with open(key_path, "wb") as f:
+        f.write(
+            key.private_bytes(
+                serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8, serialization.NoEncryption()
+            )
+        )
+
+
+class Behaviour:
+    """What the path in front of the endpoint asks for."""
+
+    def __init__(self, prefix):
+        self.expired = self.other_seat = self.unsafe_id = self.pretty = False
+        self.fixed_id = self.size = self.status = None
+        self.status_body = b""
+        segments = [s for s in prefix.split("/") if s]
+        i = 0
+        while i < len(segments):
+            word = segments[i]
+            i += 1
+            if word == "expired":
+                self.expired = True
+            elif word == "other-seat":
+                self.other_seat = True
+            elif word == "unsafe-id":
+                self.unsafe_id = True
+            elif word == "pretty":
+                self.pretty = True
+            elif word == "fixed-id" and i < len(segments):
+                self.fixed_id = urllib.parse.unquote(segments[i])
+                i += 1
+            elif word == "size" and i < len(segments):
+                self.size = int(segments[i])
+                i += 1
+            elif word == "status" and i < len(segments):
+                self.status = int(segments[i])
+                rest = "/".join(segments[i + 1:])
+                self.status_body = urllib.parse.unquote_to_bytes(rest)
+                i = len(segments)
+            else:
+                raise ValueError("unknown behaviour: " + word)
+
+
+class Authority:
+    def __init__(self, key, issuer, entitlement, lifetime, requests_log):
+        self.key = key
+        self.issuer = issuer
+        self.entitlement = entitlement
+        self.lifetime = lifetime
+        self.requests_log = requests_log
+        self.lock = threading.Lock()
+
+    def log_request(self, path, content_type, body):
+        line = json.dumps({"path": path, "content_type": content_type,
+                           "body": body.decode("utf-8", "replace")})
+        with self.lock, open(self.requests_log, "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+    def introduction_for(self, seat_id, behaviour):
+        now = int(time.time())
+        intro_id = behaviour.fixed_id or "intro-" + uuid.uuid4().hex
+        if behaviour.unsafe_id:
+            intro_id = "../escape-" + uuid.uuid4().hex
+        issued = now - 2 * self.lifetime if behaviour.expired else now
+        intro = signer.make_introduction(
+            seat_id + "-other" if behaviour.other_seat else seat_id,
+            introduction_id=intro_id,
+            lifetime=self.lifetime,
+            now=issued,
+        )
+        envelope = signer.sign_envelope(self.key, intro, self.issuer, self.entitlement)
+        if behaviour.size is None:
+            text = signer.dump_envelope(envelope, behaviour.pretty) + ("\n" if behaviour.pretty else "")
+            return 200, text.encode("utf-8")
+        envelope["padding"] = ""
+        base = len(signer.dump_envelope(envelope, behaviour.pretty).encode("utf-8"))
+        if behaviour.size < base:
+            return 500, b'{"error":"size too small for an introduction"}'
+        envelope["padding"] = "x" * (behaviour.size - base)
+        return 200, signer.dump_envelope(envelope, behaviour.pretty).encode("utf-8")
+
+
+def make_handler(authority, verbose):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        server_version = "LocalIntroductionAuthority/1"
+
+        def log_message(self, fmt, *args):
+            if verbose:
+                sys.stderr.write("authority: " + (fmt % args) + "\n")
+
+        def reply(self, status, body, content_type="application/json"):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length)
+            path = urllib.parse.urlsplit(self.path).path
+            content_type = self.headers.get("Content-Type", "")
+            authority.log_request(path, content_type, body)
+            if not path.endswith(ENDPOINT):
+                return self.reply(404, b'{"error":"not found"}')
+            try:
+                behaviour = Behaviour(path[: -len(ENDPOINT)])
+            except ValueError as e:
+                return self.reply(404, json.dumps({"error": str(e)}).encode("utf-8"))
+            if behaviour.status is not None:
+                return self.reply(behaviour.status, behaviour.status_body)
+            if content_type.split(";")[0].strip().lower() != "application/json":
+                return self.reply(415, b'{"error":"expected application/json"}')
+            try:
+                request = json.loads(body.decode("utf-8"))
+            except (UnicodeDecodeError, ValueError):
+                return self.reply(400, b'{"error":"request is not JSON"}')
+            seat_id = request.get("seat_id") if isinstance(request, dict) else None
+            if not isinstance(seat_id, str) or not seat_id.strip():
+                return self.reply(400, b'{"error":"seat_id required"}')
+            status, text = authority.introduction_for(seat_id, behaviour)
+            self.reply(status, text)
+
+    return Handler
+
+
+class TlsServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def finish_request(self, request, client_address):
+        # The handshake happens in the request's own thread, so a client that refuses the
+        # certificate or stalls never holds up the others.
+        try:
+            tls = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        super().finish_request(tls, client_address)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Local HTTPS introduction authority.")
+    parser.add_argument("--state-dir")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--key", help="Ed25519 key file to use (made when missing)")
+    parser.add_argument("--issuer", default="alm-local")
+    parser.add_argument("--entitlement", default="entitlement-local")
+    parser.add_argument("--lifetime", type=int, default=300)
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args(argv)
+
+    state_dir = args.state_dir or tempfile.mkdtemp(prefix="introduction-authority-")
+    os.makedirs(state_dir, exist_ok=True)
+    key_path = args.key or os.path.join(state_dir, "authority-key.pem")
+    if os.path.exists(key_path):
+        key = signer.load_private_key(key_path)
+    else:
+        key = signer.generate_private_key()
+        signer.save_private_key(key, key_path)
+
+    cert_path = os.path.join(state_dir, "ca.pem")
+    tls_key_path = os.path.join(state_dir, "tls-key.pem")
+    write_self_signed_certificate(cert_path, tls_key_path)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_path, tls_key_path)
+
+    authority = Authority(key, args.issuer, args.entitlement, args.lifetime,
+                          os.path.join(state_dir, "requests.jsonl"))
+    server = TlsServer(("127.0.0.1", args.port), make_handler(authority, args.verbose), context)
+    port = server.server_address[1]
+    info = {
+        "port": port,
+        "url": "https://127.0.0.1:%d" % port,
+        "public_key": signer.public_key_b64(key),
+        "ca_file": os.path.abspath(cert_path),
+        "pid": os.getpid(),
+    }
+    with open(os.path.join(state_dir, "authority.json"), "w", encoding="utf-8") as f:
+        json.dump(info, f)
+    print(json.dumps(info), flush=True)
+
+    def stop(signum, frame):
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    server.serve_forever()
+    server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
