@@ -30,6 +30,9 @@ struct VerifyCase {
     std::string expected;
 };
 
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.file + " with key " + c.key; }
+
 class Verification : public ::testing::TestWithParam<VerifyCase> {};
 
 TEST_P(Verification, GivesTheFirstFailingStep) {
@@ -87,6 +90,9 @@ struct BindingCase {
     std::string expected;
 };
 
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.file + " for " + c.expected_seat; }
+
 class SeatBinding : public ::testing::TestWithParam<BindingCase> {};
 
 TEST_P(SeatBinding, ComparesTheSeatByteForByteAfterTheSignature) {
@@ -119,6 +125,9 @@ struct ReadCase {
     std::string text;
     bool readable;
 };
+
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class EnvelopeReading : public ::testing::TestWithParam<ReadCase> {};
 

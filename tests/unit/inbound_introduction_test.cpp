@@ -140,6 +140,9 @@ struct FailedRun {
     std::string error_line;
 };
 
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const FailedRun& c, std::ostream* os) { *os << c.name; }
+
 class InboundFailures : public InboundRoles, public ::testing::WithParamInterface<FailedRun> {};
 
 // A failed present prints no role line; accept and decline have printed theirs. Nothing is written.

@@ -42,6 +42,9 @@ struct SeatCase {
     std::string expected;                  // the seat id, or the error's diagnostic form
 };
 
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const SeatCase& c, std::ostream* os) { *os << c.name; }
+
 class LocalSeat : public LocalStoreTest, public ::testing::WithParamInterface<SeatCase> {};
 
 TEST_P(LocalSeat, ReadsANonBlankSeatId) {
@@ -83,6 +86,9 @@ struct WriteCase {
     std::string target;
     std::string expected;  // "OK" or the error's diagnostic form
 };
+
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteNewFile : public ::testing::TestWithParam<WriteCase> {};
 

@@ -24,6 +24,9 @@ struct RuleCase {
     std::optional<E> expected;  // nullopt: valid
 };
 
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
 class ValidationRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ValidationRules, FirstFailingRuleWins) {
@@ -93,6 +96,9 @@ struct ReadCase {
     bool readable;
 };
 
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(RecordReading, AcceptsOnlyWellTypedRecords) {
@@ -153,6 +159,9 @@ struct SafeCase {
     std::string id;
     bool safe;
 };
+
+// Names the case in test listings (the default would print the raw bytes).
+void PrintTo(const SafeCase& c, std::ostream* os) { *os << "\"" + c.id + "\""; }
 
 class FileNameSafe : public ::testing::TestWithParam<SafeCase> {};
 
