@@ -244,6 +244,15 @@ TEST_F(InboundRoles, AcceptStoresTheRelationshipOnce) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(contacts()), {}), 2);
 }
 
+TEST_F(InboundRoles, AcceptReportsAContactsDirectoryThatCannotBeMade) {
+    std::ofstream(contacts()) << "in the way";
+    auto result = run("accept", fixture("valid"));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, kBanner + "ROLE=accept\n");
+    EXPECT_EQ(result.err, "Error: Not a directory (os error 20)\n");
+    EXPECT_EQ(slurp(contacts().string()), "in the way");
+}
+
 TEST_F(InboundRoles, DeclinePrintsItsLinesAndWritesNothing) {
     auto result = run("decline", fixture("valid"));
     EXPECT_EQ(result.err, "");
