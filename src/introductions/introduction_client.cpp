@@ -1,8 +1,89 @@
-// Placeholder until this role is built.
 #include "introductions/introduction_client.h"
 
-namespace tavrin {
+#include "core/settings.h"
+#include "core/status_line.h"
+#include "core/text.h"
+#include "introductions/curl_https_poster.h"
+#include "introductions/local_store.h"
+#include "introductions/qr_svg.h"
 
-Result<void> run_introduction() { return fail_code("NOT_BUILT_YET"); }
+namespace tavrin {
+namespace {
+
+constexpr std::string_view kCreatePath = "/v1/introduction/create";
+
+bool is_success_status(long status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+std::string introduction_request_body(std::string_view seat_id) {
+    std::string body = "{";
+    append_compact_string(body, "seat_id");
+    body += ':';
+    append_compact_string(body, seat_id);
+    body += '}';
+    return body;
+}
+
+Result<std::filesystem::path> outbound_store_dir() {
+    return TRY(local_store_dir()) / "Introductions" / "Outbound";
+}
+
+Result<PersistedIntroduction> request_secure_introduction() {
+    CurlHttpsPoster poster(settings::ca_file());
+    return request_secure_introduction(poster);
+}
+
+Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster) {
+    // Both of these fail before anything goes on the network.
+    const std::string seat_id = TRY(local_seat_id());
+    const std::string base_url = settings::introduction_service_url();
+    if (base_url.empty()) return fail_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED");
+
+    const HttpsResponse response =
+        TRY(poster.post_json(base_url + std::string(kCreatePath), introduction_request_body(seat_id)));
+    if (!is_success_status(response.status))
+        return fail_code("INTRODUCTION_HTTP_ERROR:" + std::to_string(response.status) + ":" +
+                         std::string(trim_unicode_whitespace(response.body)));
+
+    AlmAuthorizedIntroduction authorized = TRY(read_alm_introduction(response.body));
+    const PublicKey key = TRY(introduction_public_key());
+    const std::uint64_t now = TRY(unix_now());
+    if (auto verified = verify_alm_authorized_introduction(authorized, seat_id, now, key); !verified)
+        return fail_code("INTRODUCTION_VERIFY_FAILED:" + to_string(verified.error()));
+    return persist_verified_introduction(authorized, response.body);
+}
+
+Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedIntroduction& authorized,
+                                                            std::string_view response_text) {
+    const std::string& id = authorized.introduction.introduction_id;
+    if (!is_filename_safe(id)) return fail_code("INTRODUCTION_ID_NOT_FILENAME_SAFE");
+    const std::filesystem::path dir = TRY(outbound_store_dir());
+    TRY_VOID(tavrin::create_directories(dir));
+
+    PersistedIntroduction persisted{authorized, dir / (id + ".json"), dir / (id + ".svg")};
+    TRY_VOID(write_new_file(persisted.json_path, response_text));
+    // The JSON file stays even when the text is too long for a QR code.
+    auto symbol = encode_qr(response_text);
+    if (!symbol) return fail_code("INTRODUCTION_QR_PAYLOAD_TOO_LARGE");
+    TRY_VOID(write_new_file(persisted.qr_path, qr_svg(*symbol)));
+    return persisted;
+}
+
+Result<void> run_introduction() {
+    const PersistedIntroduction persisted = TRY(request_secure_introduction());
+    const SecureIntroduction& introduction = persisted.authorized.introduction;
+    status_line("INTRODUCTION_ID", introduction.introduction_id);
+    status_line("FROM_SEAT_ID", introduction.from_seat_id);
+    status_line("SEAT_ENTITLEMENT_ID", persisted.authorized.seat_entitlement_id);
+    status_line("INTRODUCTION_EXPIRES_AT_UNIX", introduction.expires_at_unix);
+    status_line("ALM_ISSUER_ID", persisted.authorized.alm_issuer_id);
+    status_line("INTRODUCTION_JSON_PATH", persisted.json_path.string());
+    status_line("INTRODUCTION_QR_PATH", persisted.qr_path.string());
+    status_line("SIGNED_INTRODUCTION_PERSISTED", "PASS");
+    status_line("TAVRIN_QR_GENERATED", "PASS");
+    status_line("ALM_NETWORK_INTRODUCTION_CLIENT", "PASS");
+    return {};
+}
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "introductions/alm_introduction.h"
+#include "introductions/https_poster.h"
 
 namespace tavrin {
 
@@ -17,7 +18,17 @@ struct PersistedIntroduction {
     std::filesystem::path qr_path;
 };
 
+// Obtains, verifies and stores this seat's introduction through the configured service.
 Result<PersistedIntroduction> request_secure_introduction();
+// The same through the given HTTPS client.
+Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster);
+
+// The request body identifying this seat: {"seat_id":"<seat id>"} in compact form.
+std::string introduction_request_body(std::string_view seat_id);
+
+// LOCALAPPDATA/Tavrin/Introductions/Outbound.
+Result<std::filesystem::path> outbound_store_dir();
+
 Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedIntroduction& authorized,
                                                             std::string_view response_text);
 

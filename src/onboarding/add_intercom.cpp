@@ -1,8 +1,20 @@
-// Placeholder until this role is built.
+#include "core/status_line.h"
+#include "introductions/introduction_client.h"
 #include "onboarding/operator_introduction.h"
 
 namespace tavrin {
 
-Result<void> add_intercom() { return fail_code("NOT_BUILT_YET"); }
+Result<void> add_intercom() {
+    status_line("ADD_INTERCOM", "START");
+    const PersistedIntroduction persisted = TRY(request_secure_introduction());
+    const SecureIntroduction& introduction = persisted.authorized.introduction;
+    status_line("INTRODUCTION_ID", introduction.introduction_id);
+    status_line("FROM_SEAT_ID", introduction.from_seat_id);
+    status_line("INTRODUCTION_EXPIRES_AT_UNIX", introduction.expires_at_unix);
+    TRY_VOID(open_qr_path(persisted.qr_path));
+    status_line("TAVRIN_QR_DISPLAYED", "PASS");
+    status_line("ADD_INTERCOM", "PASS");
+    return {};
+}
 
 }  // namespace tavrin
