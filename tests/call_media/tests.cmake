@@ -18,7 +18,15 @@ add_test(NAME call_media_interop_we_offer
 add_test(NAME call_media_interop_we_answer
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
                  --ours answer --layout nat)
+# A peer whose audio is digital silence, and one that stops after 50 packets but stays connected.
+add_test(NAME call_media_peer_sends_silence
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours answer --layout flat --peer-silent --expect-error REMOTE_OPUS_SIGNAL_NOT_ESTABLISHED)
+add_test(NAME call_media_peer_stops_early
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours offer --layout flat --peer-sends 50 --peer-linger 30 --expect-error REMOTE_RTP_TIMEOUT)
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
                      call_media_interop_we_offer call_media_interop_we_answer
+                     call_media_peer_sends_silence call_media_peer_stops_early
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)

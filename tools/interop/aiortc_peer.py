@@ -63,13 +63,15 @@ class ReceivedPackets:
 
 
 class ToneTrack(MediaStreamTrack):
-    """A 440 Hz stereo tone in 20 ms frames, paced in real time, ending after `frames` frames."""
+    """A 440 Hz stereo tone (or digital silence) in 20 ms frames, paced in real time, ending after
+    `frames` frames."""
 
     kind = "audio"
 
-    def __init__(self, frames):
+    def __init__(self, frames, silent):
         super().__init__()
         self.frames = frames
+        self.amplitude = 0 if silent else 12000
         self.sent = 0
         self.start = None
         self.done = asyncio.Event()
@@ -87,7 +89,7 @@ class ToneTrack(MediaStreamTrack):
         samples = []
         for k in range(960):
             n = self.sent * 960 + k
-            v = int(math.sin(2 * math.pi * 440 * n / 48000) * 12000)
+            v = int(math.sin(2 * math.pi * 440 * n / 48000) * self.amplitude)
             samples += (v, v)
         frame = av.AudioFrame(format="s16", layout="stereo", samples=960)
         frame.planes[0].update(struct.pack("<%dh" % len(samples), *samples))
@@ -130,7 +132,7 @@ async def run(args):
 
     servers = [RTCIceServer(urls="stun:%s:19302" % args.stun)] if args.stun else []
     pc = RTCPeerConnection(RTCConfiguration(iceServers=servers))
-    tone = ToneTrack(args.send)
+    tone = ToneTrack(args.send, args.silent)
     connected = asyncio.Event()
     nonzero = [0]
     readers = []
@@ -169,8 +171,8 @@ async def run(args):
         say("WEBRTC_DIFFERENT_NETWORK_CONNECTION", "PASS")
         await asyncio.wait_for(received.enough.wait(), 30)
         await asyncio.wait_for(tone.done.wait(), 30)
-        # Let the last frames reach the decoder before counting them.
-        await asyncio.sleep(0.3)
+        # Let the last frames reach the decoder before counting them; stay connected if asked.
+        await asyncio.sleep(max(0.3, args.linger))
     except asyncio.TimeoutError:
         pass
     finally:
@@ -196,6 +198,8 @@ def main():
     parser.add_argument("--stun", default="", help="STUN server address (port 19302)")
     parser.add_argument("--send", type=int, default=150, help="tone frames to send")
     parser.add_argument("--expect", type=int, default=100, help="Opus packets expected from the peer")
+    parser.add_argument("--silent", action="store_true", help="send digital silence instead of the tone")
+    parser.add_argument("--linger", type=float, default=0, help="seconds to stay connected after sending")
     args = parser.parse_args()
     error = asyncio.run(run(args))
     if error:

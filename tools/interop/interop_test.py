@@ -3,9 +3,11 @@
 two peers behind two NAT routers (or on one link with --layout flat).
 
   interop_test.py PROGRAM --ours offer|answer [--layout nat|flat] [--runs N]
+  interop_test.py PROGRAM --ours offer|answer --peer-silent | --peer-sends N --expect-error CODE
 
 Our side must print its whole final block; the other side must receive exactly our 100 packets,
-with as many payload bytes as we report sent, and decode them to sound. Exit 77 without root.
+with as many payload bytes as we report sent, and decode them to sound. With a misbehaving peer
+(silence, too few packets) our side must instead end with the given error. Exit 77 without root.
 """
 
 import argparse
@@ -21,21 +23,40 @@ import nat_topology  # noqa: E402
 PEER = ["/usr/bin/python3", os.path.join(HERE, "aiortc_peer.py")]
 
 
-def one_call(program, ours, topo, directory):
+def one_call(program, ours, topo, directory, args):
     theirs = "answer" if ours == "offer" else "offer"
     our_command = [program, ours]
-    their_command = PEER + [theirs, "--stun", topo.stun_ip, "--send", "150", "--expect", "100"]
+    their_command = PEER + [theirs, "--stun", topo.stun_ip, "--send", str(args.peer_sends), "--expect", "100",
+                            "--linger", str(args.peer_linger)] + (["--silent"] if args.peer_silent else [])
     env = nat_call.program_env(topo.stun_ip)
     if ours == "offer":
         us, them = nat_call.run_call(topo.host_a, our_command, topo.host_b, their_command, directory, env)
     else:
         them, us = nat_call.run_call(topo.host_a, their_command, topo.host_b, our_command, directory, env)
     us.name, them.name = "ours (%s)" % ours, "aiortc (%s)" % theirs
+    if args.expect_error:
+        return us, them, expected_failure_problems(us, args.expect_error)
     problems = nat_call.final_block_problems(us)
     if them.returncode != 0:
         problems.append("aiortc exited %s: %s" % (them.returncode, them.stderr.decode(errors="replace").strip()[-500:]))
     problems += nat_call.bytes_match_problems(us, them)
     return us, them, problems
+
+
+def expected_failure_problems(us, code):
+    problems = []
+    error_line = 'Error: Custom { kind: Other, error: "%s" }' % code
+    if us.returncode != 1 or error_line not in us.stderr.decode(errors="replace").splitlines():
+        problems.append("%s exited %s, wanted the error line %s" % (us.name, us.returncode, error_line))
+    if us.value_of("M47_P6_K2D_C") is not None:
+        problems.append("%s printed the final block" % us.name)
+    if code == "REMOTE_OPUS_SIGNAL_NOT_ESTABLISHED":
+        for key, want in (("RTP_PACKETS_RECEIVED", "100"), ("OPUS_DECODED_NONZERO_SAMPLES", "0")):
+            if us.value_of(key) != want:
+                problems.append("%s %s=%s, wanted %s" % (us.name, key, us.value_of(key), want))
+    elif us.value_of("RTP_PACKETS_RECEIVED") is not None:
+        problems.append("%s printed its counters" % us.name)
+    return problems
 
 
 def main():
@@ -44,6 +65,10 @@ def main():
     parser.add_argument("--ours", choices=("offer", "answer"), required=True)
     parser.add_argument("--layout", choices=("flat", "nat"), default="nat")
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--peer-silent", action="store_true")
+    parser.add_argument("--peer-sends", type=int, default=150)
+    parser.add_argument("--peer-linger", type=float, default=0)
+    parser.add_argument("--expect-error", default="")
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
@@ -53,7 +78,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tavrin-interop-") as work, nat_topology.Topology(args.layout) as topo:
         topo.start_stun(work)
         for run in range(1, args.runs + 1):
-            us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run))
+            us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run), args)
             print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
             if problems:
                 failures += 1
@@ -62,7 +87,7 @@ def main():
                 for side in (us, them):
                     print("  --- %s stdout\n%s\n  --- %s stderr\n%s" % (side.name, side.text(), side.name,
                                                                         side.stderr.decode(errors="replace")))
-    print("%d of %d calls passed" % (args.runs - failures, args.runs))
+    print("%d of %d calls as expected" % (args.runs - failures, args.runs))
     return 1 if failures else 0
 
 
