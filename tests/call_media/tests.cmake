@@ -25,8 +25,12 @@ add_test(NAME call_media_peer_sends_silence
 add_test(NAME call_media_peer_stops_early
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
                  --ours offer --layout flat --peer-sends 50 --peer-linger 30 --expect-error REMOTE_RTP_TIMEOUT)
+# A peer that only receives announces no track: ours waits 20 s for one and gives up.
+add_test(NAME call_media_peer_without_track
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours offer --layout flat --peer-sends 0 --expect-error REMOTE_TRACK_TIMEOUT)
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
                      call_media_interop_we_offer call_media_interop_we_answer
-                     call_media_peer_sends_silence call_media_peer_stops_early
+                     call_media_peer_sends_silence call_media_peer_stops_early call_media_peer_without_track
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)

@@ -75,6 +75,8 @@ class ToneTrack(MediaStreamTrack):
         self.sent = 0
         self.start = None
         self.done = asyncio.Event()
+        if frames == 0:
+            self.done.set()
 
     async def recv(self):
         if self.sent >= self.frames:
@@ -148,8 +150,13 @@ async def run(args):
         say("REMOTE_TRACK", "OBSERVED")
         readers.append(asyncio.ensure_future(decoded_frames(track, nonzero)))
 
+    # With nothing to send the peer announces no track of its own: it only receives.
+    sending = args.send > 0
     if args.role == "offer":
-        pc.addTrack(tone)
+        if sending:
+            pc.addTrack(tone)
+        else:
+            pc.addTransceiver("audio", direction="recvonly")
         await pc.setLocalDescription(await pc.createOffer())
         write_signal_file("k2d-offer.json", pc.localDescription)
         say("SIGNAL_FILE_CREATED", "k2d-offer.json")
@@ -160,7 +167,8 @@ async def run(args):
         remote = read_signal_file("ENTER OFFER JSON PATH: ")
         await pc.setRemoteDescription(remote)
         say("REMOTE_OFFER_APPLIED", "PASS")
-        pc.addTrack(tone)
+        if sending:
+            pc.addTrack(tone)
         await pc.setLocalDescription(await pc.createAnswer())
         write_signal_file("k2d-answer.json", pc.localDescription)
         say("SIGNAL_FILE_CREATED", "k2d-answer.json")
