@@ -6,12 +6,15 @@
 #include <asio/experimental/concurrent_channel.hpp>
 
 #include <memory>
+#include <variant>
 
 #include "call/webrtc/peer_connection.h"
 
 namespace tavrin {
 
-using GatherCompleteChannel = asio::experimental::concurrent_channel<void(asio::error_code)>;
+// The gathering message carries nothing: the std::monostate stands in because Asio 1.22 cannot
+// build a channel whose messages are the error code alone.
+using GatherCompleteChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::monostate)>;
 using RemoteTrackChannel =
     asio::experimental::concurrent_channel<void(asio::error_code, std::shared_ptr<webrtc::RemoteTrack>)>;
 

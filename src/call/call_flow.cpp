@@ -1,8 +1,139 @@
-// Placeholder until the call is built.
+// The "offer" and "answer" roles up to a connected call: build the peer connection, exchange the
+// descriptions through signal files, wait for the connection, then hand over to the call phase.
+
 #include "call/call_flow.h"
 
-namespace tavrin {
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
-asio::awaitable<Result<void>> run_call(CallSide, asio::any_io_executor) { co_return fail_code("NOT_BUILT_YET"); }
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "call/call_channels.h"
+#include "call/call_phase.h"
+#include "call/handler.h"
+#include "call/prompt.h"
+#include "call/signal_file.h"
+#include "call/webrtc/peer_connection.h"
+#include "core/settings.h"
+#include "core/status_line.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto gather_limit = 20s;
+constexpr int connection_checks = 600;
+constexpr auto connection_check_interval = 100ms;
+
+struct SideTexts {
+    std::string_view file_name;
+    std::string_view instruction;
+    std::string_view prompt;
+    std::string_view applied_key;
+};
+
+constexpr SideTexts offering_texts{offer_file_name, "COPY k2d-offer.json TO ANSWER MACHINE.\n",
+                                   "ENTER ANSWER JSON PATH: ", "REMOTE_ANSWER_APPLIED"};
+constexpr SideTexts answering_texts{answer_file_name, "COPY k2d-answer.json TO OFFER MACHINE.\n",
+                                    "ENTER OFFER JSON PATH: ", "REMOTE_OFFER_APPLIED"};
+
+webrtc::Configuration call_configuration() {
+    webrtc::Configuration configuration;
+    configuration.ice_servers.push_back({"stun:" + settings::stun_host() + ":" + std::to_string(settings::stun_port)});
+    return configuration;
+}
+
+// Asks the operator for the peer's signal file and hands its description to the stack as read.
+Result<void> apply_remote_file(webrtc::PeerConnection& peer, const SideTexts& texts) {
+    std::string path = TRY(prompt_path(texts.prompt));
+    webrtc::SessionDescription remote = TRY(read_signal_file(path));
+    TRY_VOID(peer.set_remote_description(remote));
+    status_line(texts.applied_key, "PASS");
+    return {};
+}
+
+Result<void> publish_local_description(webrtc::PeerConnection& peer, const SideTexts& texts) {
+    auto local = peer.local_description();
+    if (!local) return fail_code("LOCAL_DESCRIPTION_MISSING");
+    TRY_VOID(write_signal_file(std::string(texts.file_name), *local));
+    status_line("SIGNAL_FILE_CREATED", texts.file_name);
+    write_stdout(texts.instruction);
+    return {};
+}
+
+// A message or a closed channel both end the wait; only the time limit fails.
+asio::awaitable<Result<void>> wait_gathered(GatherCompleteChannel& gather_complete) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, gather_limit);
+    auto outcome = co_await (gather_complete.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
+                             timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+    if (outcome.index() == 1) co_return fail_code("ICE_GATHER_TIMEOUT");
+    co_return Result<void>{};
+}
+
+asio::awaitable<Result<void>> describe_and_gather(webrtc::PeerConnection& peer, GatherCompleteChannel& gather_complete,
+                                                  CallSide side, const SideTexts& texts) {
+    auto description = side == CallSide::Offering ? peer.create_offer() : peer.create_answer();
+    if (!description) co_return fail(description.error());
+    if (auto set = peer.set_local_description(*description); !set) co_return set;
+    if (auto gathered = co_await wait_gathered(gather_complete); !gathered) co_return gathered;
+    co_return publish_local_description(peer, texts);
+}
+
+asio::awaitable<Result<void>> exchange_descriptions(webrtc::PeerConnection& peer, GatherCompleteChannel& gather_complete,
+                                                    CallSide side) {
+    if (side == CallSide::Offering) {
+        if (auto r = co_await describe_and_gather(peer, gather_complete, side, offering_texts); !r) co_return r;
+        co_return apply_remote_file(peer, offering_texts);
+    }
+    if (auto r = apply_remote_file(peer, answering_texts); !r) co_return r;
+    co_return co_await describe_and_gather(peer, gather_complete, side, answering_texts);
+}
+
+// Reads the flag at once and after each sleep, at most `connection_checks` times in all.
+asio::awaitable<Result<void>> wait_connected(const std::atomic<bool>& connected) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (int checks = 0; checks < connection_checks;) {
+        ++checks;
+        if (connected.load(std::memory_order_seq_cst)) {
+            status_line("WEBRTC_DIFFERENT_NETWORK_CONNECTION", "PASS");
+            co_return Result<void>{};
+        }
+        timer.expires_after(connection_check_interval);
+        co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    }
+    co_return fail_code("WEBRTC_CONNECTION_TIMEOUT");
+}
+
+}  // namespace
+
+asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor workers) {
+    auto executor = co_await asio::this_coro::executor;
+    auto gather_complete = std::make_shared<GatherCompleteChannel>(executor, 1);
+    auto remote_tracks = std::make_shared<RemoteTrackChannel>(executor, 1);
+    auto connected = std::make_shared<std::atomic<bool>>(false);
+    auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected);
+
+    // From here on the peer connection is the handler's only owner.
+    auto peer = webrtc::build_peer_connection(call_configuration(), std::move(handler));
+    if (!peer) co_return fail(peer.error());
+    status_line("PEER_BUILD", "PASS");
+
+    auto local_track = (*peer)->add_track(webrtc::TrackDescription{});
+    if (!local_track) co_return fail(local_track.error());
+    status_line("LOCAL_AUDIO_TRACK_ADD", "PASS");
+
+    if (auto r = co_await exchange_descriptions(**peer, *gather_complete, side); !r) co_return r;
+    if (auto r = co_await wait_connected(*connected); !r) co_return r;
+
+    co_return co_await run_call_phase(**peer, std::move(*local_track), *remote_tracks, workers);
+}
 
 }  // namespace tavrin

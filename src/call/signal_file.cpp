@@ -1,0 +1,94 @@
+#include "call/signal_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/strict_json.h"
+
+namespace tavrin {
+namespace {
+
+Result<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail(Error::os(errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return {};
+}
+
+Result<std::string> read_all(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(Error::os(errno));
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            return fail(Error::os(error));
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+Result<webrtc::SdpType> kind_from(const std::string& name) {
+    if (auto type = webrtc::sdp_type_from_string(name)) return *type;
+    return fail(Error::component("JSON error: unknown variant \"" + name +
+                                 "\", expected one of \"Unspecified\", \"offer\", \"pranswer\", \"answer\", \"rollback\""));
+}
+
+}  // namespace
+
+Result<std::string> signal_file_text(const webrtc::SessionDescription& description) {
+    nlohmann::ordered_json json;
+    json["type"] = std::string(webrtc::to_string(description.type));
+    json["sdp"] = description.sdp;
+    try {
+        return json.dump(2);
+    } catch (const nlohmann::json::exception& e) {
+        return fail(Error::component(std::string("JSON error: ") + e.what()));
+    }
+}
+
+Result<void> write_signal_file(const std::string& path, const webrtc::SessionDescription& description) {
+    std::string text = TRY(signal_file_text(description));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(Error::os(errno));
+    auto written = write_all(fd, text);
+    if (::close(fd) != 0 && written) return fail(Error::os(errno));
+    return written;
+}
+
+Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes) {
+    Json value = TRY(parse_strict_json(bytes));
+    if (value.is_array()) {
+        if (value.size() != 2)
+            return fail(Error::component("JSON error: invalid length " + std::to_string(value.size()) +
+                                         ", expected a session description as [type, sdp]"));
+        if (!value[0].is_string() || !value[1].is_string())
+            return fail(Error::component("JSON error: invalid type: expected [type, sdp] as two strings"));
+        return webrtc::SessionDescription{TRY(kind_from(value[0].get<std::string>())), value[1].get<std::string>()};
+    }
+    TRY_VOID(require_object(value, "a session description"));
+    std::string type = TRY(require_string(value, "type"));
+    std::string sdp = TRY(require_string(value, "sdp"));
+    return webrtc::SessionDescription{TRY(kind_from(type)), std::move(sdp)};
+}
+
+Result<webrtc::SessionDescription> read_signal_file(const std::string& path) {
+    std::string bytes = TRY(read_all(path));
+    return parse_signal_file(bytes);
+}
+
+}  // namespace tavrin

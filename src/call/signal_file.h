@@ -1,0 +1,28 @@
+#pragma once
+// Signal files: one session description as pretty JSON, carried by hand between the machines.
+
+#include <string>
+#include <string_view>
+
+#include "call/webrtc/peer_connection.h"
+#include "core/error.h"
+
+namespace tavrin {
+
+inline constexpr std::string_view offer_file_name = "k2d-offer.json";
+inline constexpr std::string_view answer_file_name = "k2d-answer.json";
+
+// The exact bytes of the file: {"type": ..., "sdp": ...} with two-blank indentation, line feeds,
+// no line feed at the end.
+Result<std::string> signal_file_text(const webrtc::SessionDescription& description);
+
+// Creates or replaces the file.
+Result<void> write_signal_file(const std::string& path, const webrtc::SessionDescription& description);
+
+// An object with "type" and "sdp" (any order, other members ignored) or the array [type, sdp].
+// The kind is not checked against what the reader expects.
+Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes);
+
+Result<webrtc::SessionDescription> read_signal_file(const std::string& path);
+
+}  // namespace tavrin
