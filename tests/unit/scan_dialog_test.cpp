@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/introduction_fixtures.h"
+#include "../support/scoped_env.h"
+#include "onboarding/dialog.h"
+#include "platform/dialog_linux.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TerminalCase {
+    const char* name;
+    std::string typed;
+    int answer;
+};
+
+class TerminalQuestion : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalQuestion, MapsTheTypedAnswer) {
+    const auto& c = GetParam();
+    int input[2], output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(write(input[1], c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+    close(input[1]);
+
+    EXPECT_EQ(ask_on_terminal(input[0], output[1], "Tavrin", "Line one\n\nAccept this contact?"), c.answer);
+    close(output[1]);
+    std::string shown(4096, '\0');
+    shown.resize(static_cast<std::size_t>(read(output[0], shown.data(), shown.size())));
+    close(input[0]);
+    close(output[0]);
+    EXPECT_EQ(shown.rfind("Tavrin\n\nLine one\n\nAccept this contact? [y/n] ", 0), 0u) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TerminalQuestion,
+                         ::testing::Values(TerminalCase{"y", "y\n", dialog_answer_yes},
+                                           TerminalCase{"YesAnyCase", "  YeS \r\n", dialog_answer_yes},
+                                           TerminalCase{"n", "n\n", dialog_answer_no},
+                                           TerminalCase{"NoWithoutLineEnd", "No", dialog_answer_no},
+                                           TerminalCase{"RepeatsUntilUnderstood", "maybe\n\nyes please\nn\n", dialog_answer_no},
+                                           TerminalCase{"EndOfInput", "", 0},
+                                           TerminalCase{"EndAfterNonsense", "sure\n", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stand-in zenity on PATH that records its arguments and exits with a chosen status.
+class DesktopQuestion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path script = bin_.path() / "zenity";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "for a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > \"$ZENITY_ARGS\"\n"
+                                 "echo 'Gtk-WARNING: no display' >&2\n"
+                                 "exit \"$ZENITY_STATUS\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        env_.set("PATH", bin_.path().string());
+        env_.set("ZENITY_ARGS", (bin_.path() / "args").string());
+        env_.unset("WAYLAND_DISPLAY");
+        env_.set("DISPLAY", ":99");
+    }
+    testing::TempDir bin_;
+    testing::ScopedEnv env_;
+};
+
+TEST_F(DesktopQuestion, RunsZenityWithoutAShellAndMapsItsExit) {
+    const std::string text = "Verified Tavrin introduction.\n\nFrom seat:\n$(touch x) 'b' \"c\"\n\nAccept this contact?";
+    for (auto [status, answer] : {std::pair{0, dialog_answer_yes}, {1, dialog_answer_no}, {5, 0}, {255, 0}}) {
+        env_.set("ZENITY_STATUS", std::to_string(status));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(system_yes_no_dialog()->ask("Tavrin", text), answer) << status;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_EQ(testing::slurp((bin_.path() / "args").string()),
+              "--question\n--\n--title=Tavrin\n--\n--text=" + text + "\n--\n--no-markup\n--\n");
+}
+
+TEST_F(DesktopQuestion, NeedsADisplayAndZenity) {
+    EXPECT_TRUE(desktop_dialog_available());
+    env_.unset("DISPLAY");
+    EXPECT_FALSE(desktop_dialog_available());
+    env_.set("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_TRUE(desktop_dialog_available());
+    fs::remove(bin_.path() / "zenity");
+    EXPECT_FALSE(desktop_dialog_available());
+}
+
+}  // namespace
+}  // namespace tavrin
