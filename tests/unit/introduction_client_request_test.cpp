@@ -1,0 +1,118 @@
+// The service exchange as the client sees it, with a fake HTTPS client in place of the network.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "../support/scoped_env.h"
+#include "introductions/introduction_client.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakePoster final : public HttpsPoster {
+public:
+    explicit FakePoster(Result<HttpsResponse> answer) : answer_(std::move(answer)) {}
+    Result<HttpsResponse> post_json(const std::string& url, std::string_view body) override {
+        ++calls;
+        last_url = url;
+        last_body = body;
+        return answer_;
+    }
+    int calls = 0;
+    std::string last_url, last_body;
+
+private:
+    Result<HttpsResponse> answer_;
+};
+
+class IntroductionRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tavrin_request_" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "Tavrin");
+        std::ofstream(dir_ / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
+        env_.set("LOCALAPPDATA", dir_.string());
+        env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "https://service.test.invalid/base");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    testing::ScopedEnv env_;
+};
+
+TEST_F(IntroductionRequest, PostsThisSeatToTheCreatePathOfTheBaseUrl) {
+    FakePoster poster(HttpsResponse{403, "no"});
+    (void)request_secure_introduction(poster);
+    EXPECT_EQ(poster.calls, 1);
+    EXPECT_EQ(poster.last_url, "https://service.test.invalid/base/v1/introduction/create");
+    EXPECT_EQ(poster.last_body, R"({"seat_id":"seat-a"})");
+}
+
+TEST(IntroductionRequestBody, EscapesTheSeatIdAsAJsonString) {
+    EXPECT_EQ(introduction_request_body("a\"b\\c\nd\x01 é/"), "{\"seat_id\":\"a\\\"b\\\\c\\nd\\u0001 é/\"}");
+}
+
+struct StatusCase {
+    std::string name;
+    long status;
+    std::string body;
+    std::optional<std::string> http_error;  // nothing: the body goes on to the JSON reader
+};
+
+class IntroductionStatus : public IntroductionRequest, public ::testing::WithParamInterface<StatusCase> {};
+
+// Only 200 to 299 let the body through; anything else is an HTTP error with the trimmed body.
+TEST_P(IntroductionStatus, DecidesBetweenHttpErrorAndReadingTheBody) {
+    FakePoster poster(HttpsResponse{GetParam().status, GetParam().body});
+    auto result = request_secure_introduction(poster);
+    ASSERT_FALSE(result);
+    if (GetParam().http_error) {
+        EXPECT_TRUE(result.error().is_code(*GetParam().http_error)) << result.error().diagnostic();
+    } else {
+        EXPECT_EQ(result.error().kind(), Error::Kind::Component) << result.error().diagnostic();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "Tavrin" / "Introductions"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, IntroductionStatus,
+    ::testing::Values(StatusCase{"Informational", 199, "early\n", "INTRODUCTION_HTTP_ERROR:199:early"},
+                      StatusCase{"Ok", 200, "not json", std::nullopt},
+                      StatusCase{"LastSuccess", 299, "not json", std::nullopt},
+                      StatusCase{"Redirect", 300, " moved ", "INTRODUCTION_HTTP_ERROR:300:moved"},
+                      StatusCase{"OnlyBlanks", 503, "\t\r\n \xE2\x80\xA8", "INTRODUCTION_HTTP_ERROR:503:"},
+                      StatusCase{"InnerBlanksKept", 400, "\na  b\n", "INTRODUCTION_HTTP_ERROR:400:a  b"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(IntroductionRequest, TransportErrorIsPassedUpUnchanged) {
+    FakePoster poster(fail(Error::component("Couldn't connect to server")));
+    auto result = request_secure_introduction(poster);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().diagnostic(), "Couldn't connect to server");
+}
+
+TEST_F(IntroductionRequest, NoSeatOrNoServiceMeansNoRequest) {
+    FakePoster poster(HttpsResponse{200, ""});
+    env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "");
+    auto no_url = request_secure_introduction(poster);
+    ASSERT_FALSE(no_url);
+    EXPECT_TRUE(no_url.error().is_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED"));
+
+    env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "https://service.test.invalid");
+    env_.unset("LOCALAPPDATA");
+    auto no_seat = request_secure_introduction(poster);
+    ASSERT_FALSE(no_seat);
+    EXPECT_TRUE(no_seat.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
+
+    EXPECT_EQ(poster.calls, 0);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,92 @@
+// The outbound store: what persist_verified_introduction writes, and what it leaves when it fails.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../support/run_program.h"
+#include "../support/scoped_env.h"
+#include "introductions/introduction_client.h"
+#include "introductions/qr_svg.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::slurp;
+
+AlmAuthorizedIntroduction envelope_with_id(std::string id) {
+    AlmAuthorizedIntroduction envelope;
+    envelope.introduction.introduction_id = std::move(id);
+    return envelope;
+}
+
+class OutboundStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tavrin_outbound_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        env_.set("LOCALAPPDATA", dir_.string());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path outbound() const { return dir_ / "Tavrin" / "Introductions" / "Outbound"; }
+
+    fs::path dir_;
+    testing::ScopedEnv env_;
+};
+
+TEST_F(OutboundStore, WritesTheTextUnchangedAndItsPicture) {
+    const std::string text = "{\n  \"x\": \"é\"\n}\n";
+    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), text);
+    ASSERT_TRUE(stored) << stored.error().diagnostic();
+    EXPECT_EQ(stored->json_path, outbound() / "intro-1.json");
+    EXPECT_EQ(stored->qr_path, outbound() / "intro-1.svg");
+    EXPECT_EQ(slurp(stored->json_path.string()), text);
+    EXPECT_EQ(slurp(stored->qr_path.string()), qr_svg(*encode_qr(text)));
+}
+
+class UnsafeIdentifier : public OutboundStore, public ::testing::WithParamInterface<std::string> {};
+
+// The identifier is refused before the environment is looked at, so nothing is written anywhere.
+TEST_P(UnsafeIdentifier, IsRefusedBeforeTheEnvironmentIsRead) {
+    env_.unset("LOCALAPPDATA");
+    auto stored = persist_verified_introduction(envelope_with_id(GetParam()), "{}");
+    ASSERT_FALSE(stored);
+    EXPECT_TRUE(stored.error().is_code("INTRODUCTION_ID_NOT_FILENAME_SAFE")) << stored.error().diagnostic();
+}
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, UnsafeIdentifier,
+                         ::testing::Values("", "intro.1", "../intro", "a/b", "a\\b", "a b", "ä", "x\n"));
+
+TEST_F(OutboundStore, MissingLocalAppDataIsReported) {
+    env_.unset("LOCALAPPDATA");
+    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{}");
+    ASSERT_FALSE(stored);
+    EXPECT_TRUE(stored.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
+}
+
+TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
+    fs::create_directories(outbound());
+    std::ofstream(outbound() / "intro-1.svg") << "old";
+    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{\"a\":1}");
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().diagnostic(), "File exists (os error 17)");
+    EXPECT_EQ(slurp((outbound() / "intro-1.json").string()), "{\"a\":1}");
+    EXPECT_EQ(slurp((outbound() / "intro-1.svg").string()), "old");
+}
+
+TEST_F(OutboundStore, StoreThatCannotBeMadeWritesNothing) {
+    fs::create_directories(dir_ / "Tavrin");
+    std::ofstream(dir_ / "Tavrin" / "Introductions") << "a file where the folder belongs";
+    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{}");
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().kind(), Error::Kind::Component);
+    EXPECT_EQ(slurp((dir_ / "Tavrin" / "Introductions").string()), "a file where the folder belongs");
+}
+
+}  // namespace
+}  // namespace tavrin
