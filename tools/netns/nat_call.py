@@ -44,6 +44,7 @@ class Side:
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, env=env)
         self.lines = []  # (seconds since start, text)
+        self.raw_stdout = b""  # every byte as printed, prompts included
         self.stderr = b""
         self.returncode = None
         self.cpu_seconds = None
@@ -59,6 +60,7 @@ class Side:
         pending = b""
         for chunk in iter(lambda: self.process.stdout.read1(65536), b""):
             pending += chunk
+            self.raw_stdout += chunk
             *complete, pending = pending.split(b"\n")
             now = time.monotonic() - self.started
             with self._changed:
