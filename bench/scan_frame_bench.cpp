@@ -23,7 +23,7 @@ std::string introduction_payload() {
         R"("from_seat_id":"seat-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d-front-desk-intercom",)"
         R"("purpose":"establish-contact","issued_at_unix":1765800000,"expires_at_unix":1765800600,)"
         R"("nonce":"q9KfL2mX8vT4wZ1nR7pB3cY6hJ0sD5gA-)";
-    text += std::string(220, 'n');
+    text += std::string(145, 'n');
     text += R"("},"alm_issuer_id":"alm-issuer-production-eu-west-1",)"
             R"("seat_entitlement_id":"entitlement-2f6e1d4c-8b3a-4e9f-a7c5-1d2e3f4a5b6c",)"
             R"("signature_b64":"n0E3j/jUgGrdCUl9gY2g+dp6mZW+YVnXastMfIzmK7EtduimWlmev1LFZwOyu9CvQc6ZwevOuYaupuZnbBucAA=="})";
