@@ -1,5 +1,6 @@
 // The Windows opener: cmd.exe /C start "" <path>, so the file's associated viewer shows it.
 #include "platform/viewer.h"
+#include "platform/windows_command_line.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -10,32 +11,6 @@
 
 namespace tavrin::platform {
 namespace {
-
-// Appends one argument in the quoting the C runtime's argument parser undoes: an argument that is
-// empty or holds a blank or a tab goes between double quotes; inside them, a quote and any run of
-// backslashes before a quote or before the closing quote are escaped with backslashes.
-void append_argument(std::wstring& line, const std::wstring& argument) {
-    if (!line.empty()) line += L' ';
-    const bool quote = argument.empty() || argument.find_first_of(L" \t") != std::wstring::npos;
-    if (!quote && argument.find(L'"') == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    if (quote) line += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(quote ? backslashes * 2 : backslashes, L'\\');
-    if (quote) line += L'"';
-}
 
 Error last_os_error() {
     return Error::os(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
@@ -61,10 +36,7 @@ struct OwnedHandle {
 }  // namespace
 
 Result<void> open_with_system_viewer(const std::filesystem::path& path) {
-    std::wstring line;
-    for (const std::wstring& argument : {std::wstring(L"cmd.exe"), std::wstring(L"/C"), std::wstring(L"start"),
-                                         std::wstring(), path.wstring()})
-        append_argument(line, argument);
+    const std::wstring line = windows_command_line({L"cmd.exe", L"/C", L"start", L"", path.wstring()});
     std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
 

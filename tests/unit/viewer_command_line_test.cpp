@@ -1,0 +1,41 @@
+// The Windows opener's command line: how each argument survives the C runtime's parsing.
+
+#include <gtest/gtest.h>
+
+#include "platform/windows_command_line.h"
+
+namespace tavrin::platform {
+namespace {
+
+struct QuotingCase {
+    std::string name;
+    std::wstring argument;
+    std::wstring written;
+};
+
+class WindowsQuoting : public ::testing::TestWithParam<QuotingCase> {};
+
+TEST_P(WindowsQuoting, WritesTheArgumentSoItParsesBackWhole) {
+    EXPECT_EQ(windows_command_line({L"x", GetParam().argument}), L"x " + GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WindowsQuoting,
+    ::testing::Values(QuotingCase{"Plain", L"C:\\Users\\A\\i.svg", L"C:\\Users\\A\\i.svg"},
+                      QuotingCase{"Empty", L"", L"\"\""},
+                      QuotingCase{"Blank", L"C:\\Users\\A B\\i.svg", L"\"C:\\Users\\A B\\i.svg\""},
+                      QuotingCase{"Tab", L"a\tb", L"\"a\tb\""},
+                      // A backslash before the closing quote would escape it: it is doubled.
+                      QuotingCase{"TrailingBackslashQuoted", L"C:\\A B\\", L"\"C:\\A B\\\\\""},
+                      QuotingCase{"TrailingBackslashPlain", L"C:\\A\\", L"C:\\A\\"},
+                      QuotingCase{"Quote", L"a\"b", L"a\\\"b"},
+                      QuotingCase{"BackslashBeforeQuote", L"a\\\"b", L"a\\\\\\\"b"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WindowsCommandLine, ViewerCommandPutsTheEmptyTitleBeforeThePath) {
+    EXPECT_EQ(windows_command_line({L"cmd.exe", L"/C", L"start", L"", L"C:\\Users\\A B\\i.svg"}),
+              L"cmd.exe /C start \"\" \"C:\\Users\\A B\\i.svg\"");
+}
+
+}  // namespace
+}  // namespace tavrin::platform
