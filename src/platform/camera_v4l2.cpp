@@ -16,6 +16,7 @@
 
 #include "onboarding/camera.h"
 #include "platform/camera_mode_choice.h"
+#include "platform/captured_frame_layout.h"
 
 namespace tavrin {
 namespace {
@@ -174,24 +175,6 @@ std::vector<CameraMode> enumerate_modes(int fd) {
     return modes;
 }
 
-// Bytes of one packed row and the number of rows, per format; MJPEG is not row-based.
-struct Layout {
-    std::size_t row_bytes;
-    std::size_t rows;
-};
-
-std::optional<Layout> packed_layout(PixelFormat format, std::uint32_t width, std::uint32_t height) {
-    switch (format) {
-        case PixelFormat::Mjpeg: return std::nullopt;
-        case PixelFormat::Yuyv: return Layout{std::size_t(width) * 2, height};
-        case PixelFormat::Nv12: return Layout{width, std::size_t(height) + height / 2};
-        case PixelFormat::Gray: return Layout{width, height};
-        case PixelFormat::RawRgb:
-        case PixelFormat::RawBgr: return Layout{std::size_t(width) * 3, height};
-    }
-    return std::nullopt;
-}
-
 class V4l2Camera final : public Camera {
 public:
     V4l2Camera(UniqueFd fd, PixelFormat format, v4l2_pix_format pix)
@@ -260,22 +243,10 @@ private:
         return buffer;
     }
 
-    // Copies the frame out of the driver's buffer, leaving out any padding at the rows' ends.
     CameraFrame copy_frame(const MappedBuffer& mapped, std::size_t bytes_used) const {
-        CameraFrame frame{pix_.width, pix_.height, format_, {}};
-        const std::size_t available = std::min(bytes_used, mapped.length());
-        const auto layout = packed_layout(format_, pix_.width, pix_.height);
-        const std::size_t stride = pix_.bytesperline;
-        if (!layout || stride <= layout->row_bytes) {
-            frame.bytes.assign(mapped.data(), mapped.data() + available);
-            return frame;
-        }
-        frame.bytes.reserve(layout->row_bytes * layout->rows);
-        for (std::size_t row = 0; row < layout->rows && row * stride + layout->row_bytes <= available; ++row) {
-            const std::uint8_t* start = mapped.data() + row * stride;
-            frame.bytes.insert(frame.bytes.end(), start, start + layout->row_bytes);
-        }
-        return frame;
+        const std::span<const std::uint8_t> image(mapped.data(), std::min(bytes_used, mapped.length()));
+        return CameraFrame{pix_.width, pix_.height, format_,
+                           packed_frame_bytes(image, format_, pix_.width, pix_.height, pix_.bytesperline)};
     }
 
     UniqueFd fd_;
