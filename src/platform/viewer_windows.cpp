@@ -36,7 +36,7 @@ struct OwnedHandle {
 }  // namespace
 
 Result<void> open_with_system_viewer(const std::filesystem::path& path) {
-    const std::wstring line = windows_command_line({L"cmd.exe", L"/C", L"start", L"", path.wstring()});
+    const std::wstring line = viewer_command_line(path.wstring());
     std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
 

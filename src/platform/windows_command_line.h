@@ -12,4 +12,9 @@ namespace tavrin::platform {
 // by one blank.
 std::wstring windows_command_line(const std::vector<std::wstring>& arguments);
 
+// cmd.exe /C start "" <path>. cmd.exe reads its own command line and treats & | < > ^ ( ) outside
+// double quotes as command syntax, so a path holding any of them is quoted as well: a folder named
+// "R&D" must not split the command in two.
+std::wstring viewer_command_line(const std::wstring& path);
+
 }  // namespace tavrin::platform

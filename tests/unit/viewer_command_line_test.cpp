@@ -32,10 +32,21 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotingCase{"BackslashBeforeQuote", L"a\\\"b", L"a\\\\\\\"b"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(WindowsCommandLine, ViewerCommandPutsTheEmptyTitleBeforeThePath) {
-    EXPECT_EQ(windows_command_line({L"cmd.exe", L"/C", L"start", L"", L"C:\\Users\\A B\\i.svg"}),
-              L"cmd.exe /C start \"\" \"C:\\Users\\A B\\i.svg\"");
+class ViewerCommand : public ::testing::TestWithParam<QuotingCase> {};
+
+// The empty title comes before the path; a path cmd.exe would read as command syntax is quoted.
+TEST_P(ViewerCommand, StartsThePathWithAnEmptyTitle) {
+    EXPECT_EQ(viewer_command_line(GetParam().argument), L"cmd.exe /C start \"\" " + GetParam().written);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ViewerCommand,
+    ::testing::Values(QuotingCase{"Plain", L"C:\\Users\\A\\i.svg", L"C:\\Users\\A\\i.svg"},
+                      QuotingCase{"Blank", L"C:\\Users\\A B\\i.svg", L"\"C:\\Users\\A B\\i.svg\""},
+                      QuotingCase{"Ampersand", L"C:\\Users\\R&D\\i.svg", L"\"C:\\Users\\R&D\\i.svg\""},
+                      QuotingCase{"Caret", L"C:\\a^b\\i.svg", L"\"C:\\a^b\\i.svg\""},
+                      QuotingCase{"Parenthesis", L"C:\\x(1)\\i.svg", L"\"C:\\x(1)\\i.svg\""}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavrin::platform
