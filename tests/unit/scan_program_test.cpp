@@ -11,7 +11,8 @@ namespace tavrin {
 namespace {
 
 TEST(ScanProgram, WithoutACameraEndsWithTheCameraError) {
-    if (std::filesystem::exists("/dev/video0")) GTEST_SKIP() << "this machine has a camera";
+    for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+        if (entry.path().filename().string().starts_with("video")) GTEST_SKIP() << "this machine has " << entry.path();
     testing::TempDir home;
     const auto run = testing::run_program_process({.args = {"scan-intercom"}, .env = {{"LOCALAPPDATA", home.path().string()}}});
     EXPECT_EQ(run.exit_status, 1);
