@@ -45,6 +45,7 @@ def main():
     parser.add_argument("--calls", type=int, default=5)
     parser.add_argument("--layout", choices=("flat", "nat"), default="flat")
     args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
         return 77

@@ -70,6 +70,7 @@ def main():
     parser.add_argument("--peer-linger", type=float, default=0)
     parser.add_argument("--expect-error", default="")
     args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
         return 77

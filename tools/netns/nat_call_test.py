@@ -58,6 +58,7 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--without-stun", action="store_true")
     args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
         return 77
