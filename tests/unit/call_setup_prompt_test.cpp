@@ -1,0 +1,46 @@
+// The operator's path line at a call prompt.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "call/prompt.h"
+
+namespace tavrin {
+namespace {
+
+struct PromptCase {
+    std::string name;
+    std::string input;
+    std::string path;
+};
+
+class PromptPath : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptPath, TrimsWhiteSpaceOnly) {
+    std::string input = GetParam().input;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(
+        input.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(input.data(), input.size(), "r"), std::fclose);
+    ASSERT_TRUE(in);
+    ::testing::internal::CaptureStdout();
+    auto path = prompt_path("ENTER OFFER JSON PATH: ", in.get());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ENTER OFFER JSON PATH: ");
+    ASSERT_TRUE(path) << path.error().text();
+    EXPECT_EQ(*path, GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompt, PromptPath,
+    ::testing::Values(PromptCase{"LineEnd", "k2d-offer.json\n", "k2d-offer.json"},
+                      PromptCase{"ConsoleLineEnd", "k2d-offer.json\r\n", "k2d-offer.json"},
+                      PromptCase{"BlanksAndTab", "  dir/my offer.json \t\n", "dir/my offer.json"},
+                      PromptCase{"UnicodeWhiteSpace", "\xE3\x80\x80" "a.json\xC2\xA0\xE2\x80\xA8\n", "a.json"},
+                      PromptCase{"QuotesKept", "\"C:\\My Files\\k2d-offer.json\"\n", "\"C:\\My Files\\k2d-offer.json\""},
+                      PromptCase{"OnlyFirstLine", "first.json\nsecond.json\n", "first.json"},
+                      PromptCase{"NoLineEndBeforeEndOfInput", "last.json", "last.json"},
+                      PromptCase{"EndOfInput", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,128 @@
+// Signal files: the exact bytes written, and which files the reader accepts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/run_program.h"
+#include "call/signal_file.h"
+
+namespace tavrin {
+namespace {
+
+using webrtc::SdpType;
+using webrtc::SessionDescription;
+
+struct WrittenCase {
+    std::string name;
+    SessionDescription description;
+    std::string bytes;
+};
+
+class SignalFileText : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(SignalFileText, IsTheFixedFourLineForm) {
+    auto text = signal_file_text(GetParam().description);
+    ASSERT_TRUE(text) << text.error().text();
+    EXPECT_EQ(*text, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalFile, SignalFileText,
+    ::testing::Values(
+        WrittenCase{"Offer", {SdpType::Offer, "v=0\r\ns=-\r\n"}, "{\n  \"type\": \"offer\",\n  \"sdp\": \"v=0\\r\\ns=-\\r\\n\"\n}"},
+        WrittenCase{"Answer", {SdpType::Answer, ""}, "{\n  \"type\": \"answer\",\n  \"sdp\": \"\"\n}"},
+        WrittenCase{"QuoteBackslashAndControls",
+                    {SdpType::Pranswer, "a\"b\\c\b\t\f\x01\x1f\x7f"},
+                    "{\n  \"type\": \"pranswer\",\n  \"sdp\": \"a\\\"b\\\\c\\b\\t\\f\\u0001\\u001f\x7f\"\n}"},
+        WrittenCase{"NonAsciiAndSlashAsTheyAre",
+                    {SdpType::Unspecified, "s=Gr\xC3\xBC\xC3\x9F/\xE2\x82\xAC"},
+                    "{\n  \"type\": \"Unspecified\",\n  \"sdp\": \"s=Gr\xC3\xBC\xC3\x9F/\xE2\x82\xAC\"\n}"}),
+    [](const auto& info) { return info.param.name; });
+
+struct ReadCase {
+    std::string name;
+    std::string bytes;
+    std::optional<SessionDescription> expected;  // std::nullopt: refused
+};
+
+class SignalFileReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SignalFileReading, AcceptsOrRefuses) {
+    const auto& c = GetParam();
+    auto read = parse_signal_file(c.bytes);
+    if (!c.expected) {
+        ASSERT_FALSE(read) << "accepted: " << c.bytes;
+        EXPECT_EQ(read.error().kind(), Error::Kind::Component);
+        EXPECT_TRUE(read.error().text().starts_with("JSON error: ")) << read.error().text();
+        return;
+    }
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->type, c.expected->type);
+    EXPECT_EQ(read->sdp, c.expected->sdp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalFile, SignalFileReading,
+    ::testing::Values(
+        ReadCase{"AsWritten", "{\n  \"type\": \"offer\",\n  \"sdp\": \"v=0\\r\\n\"\n}", SessionDescription{SdpType::Offer, "v=0\r\n"}},
+        ReadCase{"SdpFirstAndExtraMembers", " {\"sdp\":\"x\", \"extra\": [1, {\"y\": null}], \"type\":\"answer\"}\r\n\t",
+                 SessionDescription{SdpType::Answer, "x"}},
+        ReadCase{"TwoElementArray", "[\"rollback\", \"\"]", SessionDescription{SdpType::Rollback, ""}},
+        ReadCase{"KindTheProgramDoesNotExpect", "{\"type\":\"pranswer\",\"sdp\":\"s\"}",
+                 SessionDescription{SdpType::Pranswer, "s"}},
+        ReadCase{"UnspecifiedKind", "{\"type\":\"Unspecified\",\"sdp\":\"s\"}", SessionDescription{SdpType::Unspecified, "s"}},
+        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF{\"type\":\"offer\",\"sdp\":\"s\"}", std::nullopt},
+        ReadCase{"DuplicateType", "{\"type\":\"offer\",\"type\":\"answer\",\"sdp\":\"s\"}", std::nullopt},
+        ReadCase{"DuplicateInIgnoredMember", "{\"type\":\"offer\",\"sdp\":\"s\",\"x\":{\"a\":1,\"a\":2}}", std::nullopt},
+        ReadCase{"MissingSdp", "{\"type\":\"offer\"}", std::nullopt},
+        ReadCase{"MissingType", "{\"sdp\":\"s\"}", std::nullopt},
+        ReadCase{"KindInOtherCase", "{\"type\":\"Offer\",\"sdp\":\"s\"}", std::nullopt},
+        ReadCase{"UnknownKind", "{\"type\":\"bye\",\"sdp\":\"s\"}", std::nullopt},
+        ReadCase{"SdpNotAString", "{\"type\":\"offer\",\"sdp\":1}", std::nullopt},
+        ReadCase{"TypeNotAString", "{\"type\":null,\"sdp\":\"s\"}", std::nullopt},
+        ReadCase{"TrailingText", "{\"type\":\"offer\",\"sdp\":\"s\"} x", std::nullopt},
+        ReadCase{"TwoValues", "{\"type\":\"offer\",\"sdp\":\"s\"}{}", std::nullopt},
+        ReadCase{"ArrayOfThree", "[\"offer\",\"s\",\"t\"]", std::nullopt},
+        ReadCase{"ArrayOfOne", "[\"offer\"]", std::nullopt},
+        ReadCase{"ArrayWrongOrder", "[\"s\",\"offer\"]", std::nullopt},
+        ReadCase{"ArrayNonString", "[\"offer\",1]", std::nullopt},
+        ReadCase{"NotAnObject", "\"offer\"", std::nullopt},
+        ReadCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+class SignalFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("signal-file-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(SignalFileOnDisk, WritingReplacesALongerFileAndReadsBack) {
+    auto path = (dir_ / "k2d-offer.json").string();
+    std::ofstream(path) << std::string(4096, 'x');
+    SessionDescription offer{SdpType::Offer, "v=0\r\n"};
+    ASSERT_TRUE(write_signal_file(path, offer));
+    EXPECT_EQ(testing::slurp(path), *signal_file_text(offer));
+    auto read = read_signal_file(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sdp, offer.sdp);
+}
+
+TEST_F(SignalFileOnDisk, FileSystemErrorsPassUnchanged) {
+    auto missing = read_signal_file((dir_ / "absent.json").string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+    auto unwritable = write_signal_file((dir_ / "no-such-dir" / "k2d-answer.json").string(), {SdpType::Answer, ""});
+    ASSERT_FALSE(unwritable);
+    EXPECT_EQ(unwritable.error().text(), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace tavrin
