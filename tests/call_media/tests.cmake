@@ -28,7 +28,7 @@ add_test(NAME call_media_peer_stops_early
 # A peer that only receives announces no track: ours waits 20 s for one and gives up.
 add_test(NAME call_media_peer_without_track
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
-                 --ours offer --layout flat --peer-sends 0 --expect-error REMOTE_TRACK_TIMEOUT)
+                 --ours offer --layout flat --peer-sends 0 --peer-linger 25 --expect-error REMOTE_TRACK_TIMEOUT)
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
                      call_media_interop_we_offer call_media_interop_we_answer

@@ -47,6 +47,11 @@ class ReceivedPackets:
         self.enough = asyncio.Event()
         self.expect = 0
 
+    def expecting(self, count):
+        self.expect = count
+        if count == 0:
+            self.enough.set()
+
     def install(self):
         original = RTCRtpReceiver._handle_rtp_packet
         counter = self
@@ -129,7 +134,7 @@ async def decoded_frames(track, nonzero):
 async def run(args):
     opus_on_111()
     received = ReceivedPackets()
-    received.expect = args.expect
+    received.expecting(args.expect)
     received.install()
 
     servers = [RTCIceServer(urls="stun:%s:19302" % args.stun)] if args.stun else []

@@ -26,7 +26,9 @@ PEER = ["/usr/bin/python3", os.path.join(HERE, "aiortc_peer.py")]
 def one_call(program, ours, topo, directory, args):
     theirs = "answer" if ours == "offer" else "offer"
     our_command = [program, ours]
-    their_command = PEER + [theirs, "--stun", topo.stun_ip, "--send", str(args.peer_sends), "--expect", "100",
+    # When ours is meant to fail, the peer does not wait for our packets.
+    expect = "0" if args.expect_error else "100"
+    their_command = PEER + [theirs, "--stun", topo.stun_ip, "--send", str(args.peer_sends), "--expect", expect,
                             "--linger", str(args.peer_linger)] + (["--silent"] if args.peer_silent else [])
     env = nat_call.program_env(topo.stun_ip)
     if ours == "offer":
@@ -81,6 +83,8 @@ def main():
         for run in range(1, args.runs + 1):
             us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run), args)
             print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
+            if args.expect_error:
+                print("  %s: %s" % (us.name, us.stderr.decode(errors="replace").strip()))
             if problems:
                 failures += 1
                 for p in problems:

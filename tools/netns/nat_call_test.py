@@ -71,6 +71,9 @@ def main():
             directory = os.path.join(work, "run%d" % run)
             offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun)
             print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
+            if args.without_stun:
+                for side in (offer, answer):
+                    print("  %s: %s" % (side.name, side.stderr.decode(errors="replace").strip()))
             if problems:
                 failures += 1
                 for p in problems:
