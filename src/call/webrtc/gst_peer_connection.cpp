@@ -388,10 +388,14 @@ private:
         if (auto error = shared_->error()) return fail(*error);
         auto type = to_gst(description.type);
         if (!type) return fail(stack_error(std::string(signal) + ": a description of kind Unspecified", nullptr));
+        // GStreamer's SDP parser skips what it does not understand, so a text that is not SDP at
+        // all would pass as an empty session.
         GstSDPMessage* raw_sdp = nullptr;
-        if (gst_sdp_message_new_from_text(description.sdp.c_str(), &raw_sdp) != GST_SDP_OK)
-            return fail(stack_error(std::string(signal) + ": the SDP text cannot be parsed", nullptr));
-        gst::DescriptionPtr gst_description(gst_webrtc_session_description_new(*type, raw_sdp));
+        bool parsed = description.sdp.starts_with("v=") &&
+                      gst_sdp_message_new_from_text(description.sdp.c_str(), &raw_sdp) == GST_SDP_OK;
+        gst::SdpMessagePtr sdp(raw_sdp);
+        if (!parsed) return fail(stack_error(std::string(signal) + ": the SDP text cannot be parsed", nullptr));
+        gst::DescriptionPtr gst_description(gst_webrtc_session_description_new(*type, sdp.release()));
         gst::PromisePtr promise(gst_promise_new());
         g_signal_emit_by_name(webrtcbin_, signal, gst_description.get(), promise.get());
         TRY_VOID(await_reply(promise.get(), signal));

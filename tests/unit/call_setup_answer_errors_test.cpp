@@ -1,0 +1,81 @@
+// The answering side's failures before any network traffic: what the operator typed at the
+// prompt, and the file it named. Each run prints exactly the set-up lines and the prompt, then
+// one error line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/run_program.h"
+
+namespace tavrin {
+namespace {
+
+using testing::run_program_process;
+
+const std::string kSetupOutput =
+    "TAVRIN_M47_P6_K2D_E=RUNNING\n"
+    "IMPLEMENTATION_STATE=EXPERIMENTAL\n"
+    "PRODUCTION_BUILD_AUTHORITY=NONE\n"
+    "AUTHORITY_ESTABLISHED=FALSE\n"
+    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
+    "TURN_CONFIGURED=FALSE\n"
+    "STUN_SERVER=127.0.0.1:19302\n"
+    "\n"
+    "ROLE=answer\n"
+    "PEER_BUILD=PASS\n"
+    "LOCAL_AUDIO_TRACK_ADD=PASS\n"
+    "ENTER OFFER JSON PATH: ";
+
+// An answer as another machine would have written it (candidates never used: the run stops first).
+const std::string kAnswerFile =
+    "{\n  \"type\": \"answer\",\n  \"sdp\": \"v=0\\r\\no=- 1 0 IN IP4 0.0.0.0\\r\\ns=-\\r\\nt=0 0\\r\\n"
+    "m=audio 9 UDP/TLS/RTP/SAVPF 111\\r\\nc=IN IP4 0.0.0.0\\r\\na=setup:active\\r\\na=ice-ufrag:abcd\\r\\n"
+    "a=ice-pwd:abcdefghijklmnopqrstuvwx\\r\\na=rtcp-mux\\r\\na=sendrecv\\r\\na=rtpmap:111 OPUS/48000/2\\r\\n"
+    "a=mid:audio0\\r\\na=fingerprint:sha-256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:"
+    "66:77:88:99:AA:BB:CC:DD:EE:FF\\r\\n\"\n}";
+
+struct AnswerErrorCase {
+    std::string name;
+    std::string file_bytes;  // written to "carried.json"
+    std::string typed;       // standard input
+    std::string error_start;
+};
+
+class AnsweringSideFails : public ::testing::TestWithParam<AnswerErrorCase> {};
+
+TEST_P(AnsweringSideFails, WithTheComponentsError) {
+    const auto& c = GetParam();
+    auto dir = std::filesystem::temp_directory_path() / ("answer-errors-" + std::to_string(::getpid()) + "-" + c.name);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "carried.json", std::ios::binary) << c.file_bytes;
+
+    auto run = run_program_process({.args = {"answer"},
+                                    .env = {{"TAVRIN_STUN_HOST", "127.0.0.1"}},
+                                    .stdin_text = c.typed,
+                                    .working_dir = dir.string()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, kSetupOutput);
+    EXPECT_TRUE(run.err.starts_with("Error: " + c.error_start)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "k2d-answer.json"));
+    std::filesystem::remove_all(dir);
+}
+
+const std::string kOffer = "{\"type\":\"offer\",\"sdp\":\"v=0\\r\\n\"}";
+
+INSTANTIATE_TEST_SUITE_P(
+    CallSetup, AnsweringSideFails,
+    ::testing::Values(
+        AnswerErrorCase{"EndOfInput", kOffer, "", "No such file or directory (os error 2)\n"},
+        AnswerErrorCase{"QuotedPath", kOffer, "\"carried.json\"\n", "No such file or directory (os error 2)\n"},
+        AnswerErrorCase{"ByteOrderMarkAfterTrimmedPath", "\xEF\xBB\xBF" + kOffer, " \tcarried.json  \r\n",
+                        "JSON error: byte-order mark"},
+        AnswerErrorCase{"AnswerGivenToTheAnsweringSide", kAnswerFile, "carried.json\n", "WebRTC: set-remote-description"},
+        AnswerErrorCase{"SdpTheStackCannotRead", "[\"offer\", \"no sdp here\"]", "carried.json\n",
+                        "WebRTC: set-remote-description"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tavrin
