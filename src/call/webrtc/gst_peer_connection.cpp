@@ -187,13 +187,14 @@ gboolean restore_ssrc(GstBuffer** buffer, guint, gpointer data) {
 }
 
 GstPadProbeReturn on_outgoing_rtp(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    Shared* shared = shared_of(data).get();
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         auto* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        restore_ssrc(&buffer, 0, data);
+        restore_ssrc(&buffer, 0, shared);
         GST_PAD_PROBE_INFO_DATA(info) = buffer;
     } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
         auto* list = gst_buffer_list_make_writable(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
-        gst_buffer_list_foreach(list, restore_ssrc, data);
+        gst_buffer_list_foreach(list, restore_ssrc, shared);
         GST_PAD_PROBE_INFO_DATA(info) = list;
     }
     return GST_PAD_PROBE_OK;

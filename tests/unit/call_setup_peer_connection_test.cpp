@@ -1,0 +1,153 @@
+// Two peer connections in one process, on the loopback address only: the set-up as the call
+// does it, then RTP both ways with the same fixed SSRC on both sides, then closing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "call/webrtc/peer_connection.h"
+
+namespace tavrin::webrtc {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kSsrc = 324478056;
+constexpr auto kPatience = 30s;  // a bound against hanging, never a measurement
+
+// Records what the stack reports and lets the test wait for it.
+class RecordingHandler : public Handler {
+public:
+    void on_peer_connection_state_change(PeerConnectionState state) override { add([&] { states.push_back(state); }); }
+    void on_ice_gathering_state_change(IceGatheringState state) override { add([&] { gathering.push_back(state); }); }
+    void on_track(std::shared_ptr<RemoteTrack> track) override {
+        add([&] {
+            ++tracks_reported;
+            this->track = std::move(track);
+        });
+    }
+    void on_packet(std::optional<TrackEvent> event) {
+        add([&] {
+            if (!event)
+                ended = true;
+            else if (event->rtp_packet)
+                packets.push_back(*event->rtp_packet);
+        });
+    }
+
+    template <class Predicate>
+    bool wait(Predicate done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kPatience, done);
+    }
+    bool has_state(PeerConnectionState s) const { return std::find(states.begin(), states.end(), s) != states.end(); }
+    bool gathered() const {
+        return std::find(gathering.begin(), gathering.end(), IceGatheringState::Complete) != gathering.end();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<PeerConnectionState> states;
+    std::vector<IceGatheringState> gathering;
+    std::shared_ptr<RemoteTrack> track;
+    int tracks_reported = 0;
+    std::vector<std::vector<std::uint8_t>> packets;
+    bool ended = false;
+
+private:
+    template <class Change>
+    void add(Change change) {
+        std::lock_guard lock(mutex);
+        change();
+        changed.notify_all();
+    }
+};
+
+struct Peer {
+    std::shared_ptr<RecordingHandler> events = std::make_shared<RecordingHandler>();
+    std::unique_ptr<PeerConnection> connection;
+    std::shared_ptr<LocalTrack> track;
+
+    Peer() {
+        Configuration loopback_only;
+        loopback_only.udp_bind_addresses = {"127.0.0.1:0"};
+        auto built = build_peer_connection(loopback_only, events);
+        EXPECT_TRUE(built) << built.error().text();
+        connection = std::move(*built);
+        auto added = connection->add_track(TrackDescription{});
+        EXPECT_TRUE(added) << added.error().text();
+        track = *added;
+    }
+
+    SessionDescription describe(Result<SessionDescription> created) {
+        EXPECT_TRUE(created) << created.error().text();
+        EXPECT_TRUE(connection->set_local_description(*created));
+        EXPECT_TRUE(events->wait([&] { return events->gathered(); }));
+        auto local = connection->local_description();
+        EXPECT_TRUE(local);
+        return local.value_or(SessionDescription{});
+    }
+};
+
+std::vector<std::uint8_t> rtp_packet(std::uint16_t sequence, std::uint8_t fill) {
+    std::vector<std::uint8_t> packet{0x80, 111, std::uint8_t(sequence >> 8), std::uint8_t(sequence), 0, 0, 0, 0,
+                                     std::uint8_t(kSsrc >> 24), std::uint8_t(kSsrc >> 16), std::uint8_t(kSsrc >> 8),
+                                     std::uint8_t(kSsrc)};
+    packet.insert(packet.end(), 40, fill);
+    return packet;
+}
+
+std::uint32_t ssrc_of(const std::vector<std::uint8_t>& p) {
+    return std::uint32_t(p[8]) << 24 | std::uint32_t(p[9]) << 16 | std::uint32_t(p[10]) << 8 | p[11];
+}
+
+TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
+    Peer offerer, answerer;
+    SessionDescription offer = offerer.describe(offerer.connection->create_offer());
+    EXPECT_EQ(offer.type, SdpType::Offer);
+    EXPECT_NE(offer.sdp.find("a=candidate:"), std::string::npos);
+
+    ASSERT_TRUE(answerer.connection->set_remote_description(offer));
+    // The peer's track is known from its description, before any media.
+    EXPECT_EQ(answerer.events->tracks_reported, 1);
+    SessionDescription answer = answerer.describe(answerer.connection->create_answer());
+    EXPECT_EQ(answer.type, SdpType::Answer);
+    EXPECT_NE(answer.sdp.find("a=ssrc:324478056 msid:tavrin-k2d-stream tavrin-k2d-track\r\n"), std::string::npos);
+    ASSERT_TRUE(offerer.connection->set_remote_description(answer));
+    EXPECT_EQ(offerer.events->tracks_reported, 1);
+
+    for (Peer* peer : {&offerer, &answerer}) {
+        ASSERT_TRUE(peer->events->wait([&] { return peer->events->has_state(PeerConnectionState::Connected); }));
+        auto events = peer->events;
+        peer->events->track->subscribe([events](std::optional<TrackEvent> e) { events->on_packet(std::move(e)); });
+    }
+
+    constexpr int kCount = 20;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(offerer.track->write_rtp(rtp_packet(i, 0xA0)));
+        ASSERT_TRUE(answerer.track->write_rtp(rtp_packet(i, 0xB0)));
+    }
+    for (auto [peer, fill] : {std::pair{&offerer, 0xB0}, std::pair{&answerer, 0xA0}}) {
+        auto& events = *peer->events;
+        ASSERT_TRUE(events.wait([&] { return events.packets.size() >= kCount; })) << events.packets.size();
+        std::lock_guard lock(events.mutex);
+        for (int i = 0; i < kCount; ++i) {
+            const auto& got = events.packets[i];
+            ASSERT_EQ(got.size(), 52u);
+            EXPECT_EQ(ssrc_of(got), kSsrc);
+            EXPECT_EQ(got[1] & 0x7F, 111);
+            EXPECT_EQ((got[2] << 8 | got[3]), i);
+            EXPECT_EQ(got.back(), fill);
+        }
+    }
+
+    ASSERT_TRUE(offerer.connection->close());
+    EXPECT_TRUE(offerer.events->has_state(PeerConnectionState::Closed));
+    EXPECT_TRUE(offerer.events->ended);
+    EXPECT_FALSE(offerer.track->write_rtp(rtp_packet(kCount, 0xA0)));
+}
+
+}  // namespace
+}  // namespace tavrin::webrtc
