@@ -46,6 +46,7 @@ struct IceServer {
 struct Configuration {
     std::vector<IceServer> ice_servers;
     AudioCodec codec;
+    // "0.0.0.0:0": every IPv4 interface; a specific address (e.g. "127.0.0.1:0") limits ICE to it.
     std::vector<std::string> udp_bind_addresses{"0.0.0.0:0"};
 };
 
