@@ -9,7 +9,8 @@ namespace {
 
 TrackEvent packet(std::uint8_t marker) { return TrackEvent{std::vector<std::uint8_t>{marker}}; }
 
-std::vector<std::string> seen_by(BufferedRemoteTrack& track) {
+// Subscribes and returns what the sink has seen so far and will see later.
+std::shared_ptr<std::vector<std::string>> subscribe_recorder(BufferedRemoteTrack& track) {
     auto seen = std::make_shared<std::vector<std::string>>();
     track.subscribe([seen](std::optional<TrackEvent> event) {
         if (!event)
@@ -17,9 +18,9 @@ std::vector<std::string> seen_by(BufferedRemoteTrack& track) {
         else if (!event->rtp_packet)
             seen->push_back("other");
         else
-            seen->push_back(std::to_string((*event->rtp_packet)[0]));
+            seen->push_back(std::to_string(event->rtp_packet->front()));
     });
-    return *seen;
+    return seen;
 }
 
 TEST(BufferedRemoteTrack, EventsBeforeSubscribingArriveInOrderThenTheEndOnce) {
@@ -30,17 +31,16 @@ TEST(BufferedRemoteTrack, EventsBeforeSubscribingArriveInOrderThenTheEndOnce) {
     track.end();
     track.deliver(packet(3));
     track.end();
-    EXPECT_EQ(seen_by(track), (std::vector<std::string>{"1", "other", "2", "end"}));
+    EXPECT_EQ(*subscribe_recorder(track), (std::vector<std::string>{"1", "other", "2", "end"}));
 }
 
 TEST(BufferedRemoteTrack, EventsAfterSubscribingGoStraightThrough) {
     BufferedRemoteTrack track;
-    std::vector<int> seen;
-    track.subscribe([&](std::optional<TrackEvent> event) { seen.push_back(event ? (*event->rtp_packet)[0] : -1); });
+    auto seen = subscribe_recorder(track);
     track.deliver(packet(7));
     track.end();
     track.end();
-    EXPECT_EQ(seen, (std::vector<int>{7, -1}));
+    EXPECT_EQ(*seen, (std::vector<std::string>{"7", "end"}));
 }
 
 }  // namespace
