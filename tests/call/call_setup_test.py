@@ -162,7 +162,9 @@ def main():
         print("SKIPPED: network namespaces need root")
         return 77
 
-    to_offer_file, answer_to_connected = [], {"offer": [], "answer": []}
+    to_offer_file = []
+    answer_to_connected = {"offer": [], "answer": []}  # to the line WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS
+    answer_to_stack_connected = {"offer": [], "answer": []}  # to the line CONNECTION_STATE=Connected
     failures = 0
     previous_offer = None
     with contextlib.ExitStack() as stack:
@@ -194,6 +196,8 @@ def main():
                 for side in (offer, answer):
                     connected = side.started + side.time_of("WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS")
                     answer_to_connected[side.name].append(connected - answer_applied)
+                    stack_connected = side.started + side.time_of("CONNECTION_STATE=Connected")
+                    answer_to_stack_connected[side.name].append(stack_connected - answer_applied)
             print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
             for p in problems:
                 print("  " + p)
@@ -210,7 +214,8 @@ def main():
     print("%d of %d runs connected and completed" % (args.runs - failures, args.runs))
     print("offer process start -> offer file written: " + figures(to_offer_file))
     for name in ("offer", "answer"):
-        print("answer applied -> %s side connected: %s" % (name, figures(answer_to_connected[name])))
+        print("answer applied -> %s side connected (its poll sees it): %s" % (name, figures(answer_to_connected[name])))
+        print("answer applied -> %s side's stack reports Connected: %s" % (name, figures(answer_to_stack_connected[name])))
     return 1 if failures else 0
 
 
