@@ -49,6 +49,7 @@ def main():
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
         return 77
+    nat_topology.exit_on_sigterm()
 
     samples = {}
     passed = 0

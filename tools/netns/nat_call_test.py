@@ -62,6 +62,7 @@ def main():
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
         return 77
+    nat_topology.exit_on_sigterm()
 
     failures = 0
     with tempfile.TemporaryDirectory(prefix="tavrin-call-") as work, nat_topology.Topology(args.layout) as topo:

@@ -11,7 +11,9 @@ Nothing here routes outside the namespaces it creates.
 """
 
 import os
+import signal
 import subprocess
+import sys
 import time
 
 STUN_PORT = 19302
@@ -23,6 +25,12 @@ def _run(*args):
 
 def _ns(ns, *args):
     _run("ip", "netns", "exec", ns, *args)
+
+
+def exit_on_sigterm():
+    """Turns a termination request (a test runner's time-out) into a normal exit, so that the
+    namespaces and the STUN server are still removed."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
 
 class Topology:
