@@ -120,8 +120,10 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
 
     for (Peer* peer : {&offerer, &answerer}) {
         ASSERT_TRUE(peer->events->wait([&] { return peer->events->has_state(PeerConnectionState::Connected); }));
-        auto events = peer->events;
-        peer->events->track->subscribe([events](std::optional<TrackEvent> e) { events->on_packet(std::move(e)); });
+        std::weak_ptr<RecordingHandler> events = peer->events;  // the handler holds the track
+        peer->events->track->subscribe([events](std::optional<TrackEvent> e) {
+            if (auto alive = events.lock()) alive->on_packet(std::move(e));
+        });
     }
 
     constexpr int kCount = 20;
