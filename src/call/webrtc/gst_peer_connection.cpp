@@ -155,7 +155,7 @@ void on_received_end(GstAppSink*, gpointer data) { shared_of(data)->remote_track
 // An incoming stream has passed the jitterbuffer: hand its packets to the remote track.
 void on_webrtcbin_pad(GstElement*, GstPad* pad, gpointer data) {
     auto& shared = shared_of(data);
-    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || shared->quiet) return;
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!sink) return shared->record_error(Error::component("WebRTC: the appsink element is missing"));
     g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 0u, nullptr);
