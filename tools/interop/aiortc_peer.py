@@ -197,7 +197,7 @@ async def run(args):
         for r in readers:
             r.cancel()
 
-    if received.count != args.expect:
+    if args.expect and received.count != args.expect:
         return "received %d Opus packets, expected %d" % (received.count, args.expect)
     if nonzero[0] == 0:
         return "no decoded frame carried sound"
@@ -210,7 +210,8 @@ def main():
     parser.add_argument("role", choices=("offer", "answer"))
     parser.add_argument("--stun", default="", help="STUN server address (port 19302)")
     parser.add_argument("--send", type=int, default=150, help="tone frames to send")
-    parser.add_argument("--expect", type=int, default=100, help="Opus packets expected from the peer")
+    parser.add_argument("--expect", type=int, default=100,
+                        help="Opus packets expected from the peer (0: whatever arrives, no wait)")
     parser.add_argument("--silent", action="store_true", help="send digital silence instead of the tone")
     parser.add_argument("--linger", type=float, default=0, help="seconds to stay connected after sending")
     args = parser.parse_args()
