@@ -161,6 +161,7 @@ def main():
     if os.geteuid() != 0:
         print("SKIPPED: network namespaces need root")
         return 77
+    nat_topology.exit_on_sigterm()
 
     to_offer_file = []
     answer_to_connected = {"offer": [], "answer": []}  # to the line WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS
