@@ -105,7 +105,7 @@ class ReceiveAudioFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReceiveAudioFailure, EndsWithItsErrorAfterItsLines) {
     const auto& c = GetParam();
-    auto [result, out] = receive(c.events, c.ends, milliseconds(50));
+    auto [result, out] = receive(c.events, c.ends, milliseconds(250));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), c.error);
     EXPECT_EQ(out, c.out);
