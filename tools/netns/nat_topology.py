@@ -84,6 +84,10 @@ class Topology:
                     _ns(nat, "ip", "route", "add", "default", "via", gateway)
                     _ns(nat, "sysctl", "-qw", "net.ipv4.ip_forward=1")
                     _ns(nat, "iptables", "-t", "nat", "-A", "POSTROUTING", "-o", "wan", "-j", "MASQUERADE")
+                    # Without this, a connectivity check that reaches the router before its own
+                    # side has sent anything is recorded by conntrack as a flow to the router on
+                    # the very port the reply mapping needs; MASQUERADE then picks another port
+                    # and hole punching fails (seen: every call timed out).
                     _ns(nat, "iptables", "-A", "INPUT", "-i", "wan", "-j", "DROP")
         except Exception:
             self.destroy()
