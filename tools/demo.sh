@@ -52,3 +52,6 @@ cat "$work"/seat-b/Tavrin/Contacts/*.json
 step "Seat A's QR picture"
 echo "$qr_path"
 cleanup; authority_pid=""
+
+step "An audio call between two seats on two NATed networks (operator played by the script)"
+/usr/bin/python3 "$tools/demo_call.py" "$program"

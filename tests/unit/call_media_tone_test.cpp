@@ -82,7 +82,9 @@ TEST_P(RtpPayload, FindsPayloadBehindOptionalHeaderParts) {
     const auto& c = GetParam();
     auto got = rtp_payload(c.packet);
     ASSERT_EQ(got.has_value(), c.payload.has_value());
-    if (got) EXPECT_EQ(Bytes(got->begin(), got->end()), *c.payload);
+    if (got) {
+        EXPECT_EQ(Bytes(got->begin(), got->end()), *c.payload);
+    }
 }
 
 Bytes header(std::uint8_t first_byte) { return {first_byte, 111, 0, 1, 0, 0, 3, 0xc0, 1, 2, 3, 4}; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "../support/run_program.h"
 
 namespace tavrin {
@@ -70,10 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // Role words are matched after lower-casing; the role line shows the lower-cased word.
+// Further arguments of "offer" are ignored. The offer flow then runs in a scratch directory and
+// ends at the prompt, whose input is empty.
 TEST(FrontEnd, RoleWordInCapitalsSelectsTheRole) {
+    char scratch[] = "/tmp/tavrin-front-end.XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
     auto run = run_program_process({.args = {"OFFER", "extra", "args"},
-                                    .env = {{"TAVRIN_STUN_HOST", "stun.test.invalid"}}});
-    EXPECT_EQ(run.out.substr(0, kBanner.size() + 11), kBanner + "ROLE=offer\n");
+                                    .env = {{"TAVRIN_STUN_HOST", "127.0.0.1"}},
+                                    .working_dir = scratch});
+    const std::string banner = "STUN_SERVER=127.0.0.1:19302\n\n";
+    ASSERT_NE(run.out.find(banner + "ROLE=offer\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("PEER_BUILD=PASS\n"), std::string::npos);
+    std::filesystem::remove_all(scratch);
 }
 
 TEST(FrontEnd, StunHostSettingFeedsTheBannerWithControlCharactersEscaped) {
