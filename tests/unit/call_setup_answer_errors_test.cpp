@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/program_texts.h"
 #include "../support/run_program.h"
 
 namespace tavrin {
@@ -16,14 +17,7 @@ namespace {
 using testing::run_program_process;
 
 const std::string kSetupOutput =
-    "TAVRIN_M47_P6_K2D_E=RUNNING\n"
-    "IMPLEMENTATION_STATE=EXPERIMENTAL\n"
-    "PRODUCTION_BUILD_AUTHORITY=NONE\n"
-    "AUTHORITY_ESTABLISHED=FALSE\n"
-    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
-    "TURN_CONFIGURED=FALSE\n"
-    "STUN_SERVER=127.0.0.1:19302\n"
-    "\n"
+    testing::expected_banner("127.0.0.1") +
     "ROLE=answer\n"
     "PEER_BUILD=PASS\n"
     "LOCAL_AUDIO_TRACK_ADD=PASS\n"

@@ -5,23 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../support/program_texts.h"
 #include "../support/run_program.h"
 
 namespace tavrin {
 namespace {
 
+using testing::code_line;
 using testing::ProgramOptions;
 using testing::run_program_process;
 
-const std::string kBanner =
-    "TAVRIN_M47_P6_K2D_E=RUNNING\n"
-    "IMPLEMENTATION_STATE=EXPERIMENTAL\n"
-    "PRODUCTION_BUILD_AUTHORITY=NONE\n"
-    "AUTHORITY_ESTABLISHED=FALSE\n"
-    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
-    "TURN_CONFIGURED=FALSE\n"
-    "STUN_SERVER=stun.test.invalid:19302\n"
-    "\n";
+const std::string kBanner = testing::expected_banner("stun.test.invalid");
 
 const std::string kUsage =
     "USAGE:\n"
@@ -33,10 +27,6 @@ const std::string kUsage =
     "  tavrin-m47-k2d-e.exe decline <INTRODUCTION_JSON>\n"
     "  tavrin-m47-k2d-e.exe offer\n"
     "  tavrin-m47-k2d-e.exe answer\n";
-
-std::string code_line(const std::string& code) {
-    return "Error: Custom { kind: Other, error: \"" + code + "\" }\n";
-}
 
 struct RejectedRun {
     std::string name;

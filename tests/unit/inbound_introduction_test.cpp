@@ -7,12 +7,14 @@
 #include <fstream>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "introductions/inbound_introduction.h"
 
 namespace tavrin {
 namespace {
 
+using testing::code_line;
 using testing::IntroductionFixtures;
 using testing::ProgramOptions;
 using testing::ProgramRun;
@@ -20,17 +22,7 @@ using testing::run_program_process;
 using testing::slurp;
 using testing::TempDir;
 
-const std::string kBanner =
-    "TAVRIN_M47_P6_K2D_E=RUNNING\n"
-    "IMPLEMENTATION_STATE=EXPERIMENTAL\n"
-    "PRODUCTION_BUILD_AUTHORITY=NONE\n"
-    "AUTHORITY_ESTABLISHED=FALSE\n"
-    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
-    "TURN_CONFIGURED=FALSE\n"
-    "STUN_SERVER=stun.test.invalid:19302\n"
-    "\n";
-
-std::string code_line(const std::string& code) { return "Error: Custom { kind: Other, error: \"" + code + "\" }\n"; }
+const std::string kBanner = testing::expected_banner("stun.test.invalid");
 
 std::string sha256sum(const std::filesystem::path& file) {
     std::string command = "sha256sum '" + file.string() + "'";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/local_authority.h"
+#include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/svg_qr_reader.h"
 
@@ -25,9 +26,7 @@ using testing::slurp;
 
 const std::string kBannerEnd = "STUN_SERVER=stun.test.invalid:19302\n\n";
 
-std::string code_line(const std::string& code) {
-    return "Error: Custom { kind: Other, error: \"" + code + "\" }\n";
-}
+using testing::code_line;
 
 // Everything after the banner.
 std::string after_banner(const std::string& out) {

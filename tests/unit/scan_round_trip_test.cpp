@@ -3,9 +3,6 @@
 // front of seat B's (scripted) camera; seat B scans it and accepts.
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,11 +12,10 @@
 #include "../support/run_program.h"
 #include "../support/scan_images.h"
 #include "../support/scoped_env.h"
+#include "../support/svg_render.h"
 #include "core/text.h"
 #include "onboarding/scan_intercom_flow.h"
 #include "scan_flow_fakes.h"
-
-extern char** environ;
 
 namespace tavrin {
 namespace {
@@ -28,24 +24,9 @@ namespace fs = std::filesystem;
 
 // The SVG rendered by rsvg-convert at side × side pixels, as grey levels.
 testing::GreyCanvas render_svg(const fs::path& svg, std::uint32_t side) {
-    const fs::path png_path = svg.string() + ".png";
-    std::string program = "rsvg-convert", size = std::to_string(side);
-    std::string w = "-w", h = "-h", o = "-o", out = png_path.string(), in = svg.string();
-    char* argv[] = {program.data(), w.data(), size.data(), h.data(), size.data(), o.data(), out.data(), in.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        throw std::runtime_error("cannot start rsvg-convert");
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("rsvg-convert failed");
-
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, out.c_str())) throw std::runtime_error(image.message);
-    image.format = PNG_FORMAT_GRAY;
-    testing::GreyCanvas canvas(image.width, image.height);
-    if (!png_image_finish_read(&image, nullptr, canvas.pixels.data(), 0, nullptr))
-        throw std::runtime_error(image.message);
+    testing::GreyPicture picture = testing::render_svg_grey(svg, side);
+    testing::GreyCanvas canvas(picture.width, picture.height);
+    canvas.pixels = std::move(picture.pixels);
     return canvas;
 }
 
