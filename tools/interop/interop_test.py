@@ -83,16 +83,9 @@ def main():
         topo.start_stun(work)
         for run in range(1, args.runs + 1):
             us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run), args)
-            print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
             if args.expect_error:
                 print("  %s: %s" % (us.name, us.stderr.decode(errors="replace").strip()))
-            if problems:
-                failures += 1
-                for p in problems:
-                    print("  " + p)
-                for side in (us, them):
-                    print("  --- %s stdout\n%s\n  --- %s stderr\n%s" % (side.name, side.text(), side.name,
-                                                                        side.stderr.decode(errors="replace")))
+            failures += nat_call.report_run(run, problems, (us, them))
     print("%d of %d calls as expected" % (args.runs - failures, args.runs))
     return 1 if failures else 0
 

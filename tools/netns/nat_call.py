@@ -196,3 +196,15 @@ def program_env(stun_host):
     env = {k: v for k, v in os.environ.items() if not k.startswith("GST_")}
     env["TAVRIN_STUN_HOST"] = stun_host
     return env
+
+
+def report_run(run, problems, sides):
+    """Prints one run's outcome, with every side's output when it went wrong; 1 if it did."""
+    print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
+    for p in problems:
+        print("  " + p)
+    if problems:
+        for side in sides:
+            print("  --- %s stdout\n%s\n  --- %s stderr\n%s" % (side.name, side.text(), side.name,
+                                                                side.stderr.decode(errors="replace")))
+    return 1 if problems else 0

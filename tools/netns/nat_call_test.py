@@ -71,17 +71,10 @@ def main():
         for run in range(1, args.runs + 1):
             directory = os.path.join(work, "run%d" % run)
             offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun)
-            print("run %d: %s" % (run, "ok" if not problems else "FAILED"))
             if args.without_stun:
                 for side in (offer, answer):
                     print("  %s: %s" % (side.name, side.stderr.decode(errors="replace").strip()))
-            if problems:
-                failures += 1
-                for p in problems:
-                    print("  " + p)
-                for side in (offer, answer):
-                    print("  --- %s stdout\n%s\n  --- %s stderr\n%s" % (side.name, side.text(), side.name,
-                                                                        side.stderr.decode(errors="replace")))
+            failures += nat_call.report_run(run, problems, (offer, answer))
     print("%d of %d calls as expected" % (args.runs - failures, args.runs))
     return 1 if failures else 0
 
