@@ -46,10 +46,7 @@ def main():
     parser.add_argument("--layout", choices=("flat", "nat"), default="flat")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
-    if os.geteuid() != 0:
-        print("SKIPPED: network namespaces need root")
-        return 77
-    nat_topology.exit_on_sigterm()
+    nat_topology.start_network_test()
 
     samples = {}
     passed = 0

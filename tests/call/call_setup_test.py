@@ -158,10 +158,7 @@ def main():
     parser.add_argument("--hanging-dns", action="store_true",
                         help="the name service inside the namespaces receives queries and never answers")
     args = parser.parse_args()
-    if os.geteuid() != 0:
-        print("SKIPPED: network namespaces need root")
-        return 77
-    nat_topology.exit_on_sigterm()
+    nat_topology.start_network_test()
 
     to_offer_file = []
     answer_to_connected = {"offer": [], "answer": []}  # to the line WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS

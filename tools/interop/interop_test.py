@@ -73,10 +73,7 @@ def main():
     parser.add_argument("--expect-error", default="")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
-    if os.geteuid() != 0:
-        print("SKIPPED: network namespaces need root")
-        return 77
-    nat_topology.exit_on_sigterm()
+    nat_topology.start_network_test()
 
     failures = 0
     with tempfile.TemporaryDirectory(prefix="tavrin-interop-") as work, nat_topology.Topology(args.layout) as topo:

@@ -59,10 +59,7 @@ def main():
     parser.add_argument("--without-stun", action="store_true")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
-    if os.geteuid() != 0:
-        print("SKIPPED: network namespaces need root")
-        return 77
-    nat_topology.exit_on_sigterm()
+    nat_topology.start_network_test()
 
     failures = 0
     with tempfile.TemporaryDirectory(prefix="tavrin-call-") as work, nat_topology.Topology(args.layout) as topo:

@@ -33,6 +33,15 @@ def exit_on_sigterm():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
 
+def start_network_test():
+    """Every namespace test starts here: without root it reports itself skipped (exit 77);
+    with root, a runner's time-out still removes what the test made."""
+    if os.geteuid() != 0:
+        print("SKIPPED: network namespaces need root")
+        sys.exit(77)
+    exit_on_sigterm()
+
+
 class Topology:
     """Namespaces and links; `host_a`, `host_b` are where the peers run, `stun_ns`/`stun_ip`
     where the STUN server listens."""
