@@ -10,7 +10,6 @@ non-silent signal, 1 otherwise (with an "Error: " line on standard error).
 import argparse
 import asyncio
 import fractions
-import json
 import math
 import struct
 import sys
@@ -22,12 +21,11 @@ from aiortc.codecs import CODECS
 from aiortc.mediastreams import MediaStreamError, MediaStreamTrack
 from aiortc.rtcrtpreceiver import RTCRtpReceiver
 
+from peer_signals import read_signal_file, say, write_signal_file
+
 OPUS_PT = 111
 
 
-def say(key, value):
-    sys.stdout.write("%s=%s\n" % (key, value))
-    sys.stdout.flush()
 
 
 def opus_on_111():
@@ -107,20 +105,6 @@ class ToneTrack(MediaStreamTrack):
         return frame
 
 
-def write_signal_file(name, description):
-    with open(name, "w", encoding="utf-8") as f:
-        f.write(json.dumps({"type": description.type, "sdp": description.sdp}, indent=2))
-
-
-def read_signal_file(prompt):
-    sys.stdout.write(prompt)
-    sys.stdout.flush()
-    path = sys.stdin.readline().strip()
-    with open(path, encoding="utf-8") as f:
-        value = json.load(f)
-    return RTCSessionDescription(sdp=value["sdp"], type=value["type"])
-
-
 async def decoded_frames(track, nonzero):
     try:
         while True:
@@ -163,19 +147,20 @@ async def run(args):
         else:
             pc.addTransceiver("audio", direction="recvonly")
         await pc.setLocalDescription(await pc.createOffer())
-        write_signal_file("k2d-offer.json", pc.localDescription)
+        write_signal_file("k2d-offer.json", "offer", pc.localDescription.sdp)
         say("SIGNAL_FILE_CREATED", "k2d-offer.json")
         print("COPY k2d-offer.json TO ANSWER MACHINE.", flush=True)
-        await pc.setRemoteDescription(read_signal_file("ENTER ANSWER JSON PATH: "))
+        answer = RTCSessionDescription(read_signal_file("ENTER ANSWER JSON PATH: ", "answer"), "answer")
+        await pc.setRemoteDescription(answer)
         say("REMOTE_ANSWER_APPLIED", "PASS")
     else:
-        remote = read_signal_file("ENTER OFFER JSON PATH: ")
+        remote = RTCSessionDescription(read_signal_file("ENTER OFFER JSON PATH: ", "offer"), "offer")
         await pc.setRemoteDescription(remote)
         say("REMOTE_OFFER_APPLIED", "PASS")
         if sending:
             pc.addTrack(tone)
         await pc.setLocalDescription(await pc.createAnswer())
-        write_signal_file("k2d-answer.json", pc.localDescription)
+        write_signal_file("k2d-answer.json", "answer", pc.localDescription.sdp)
         say("SIGNAL_FILE_CREATED", "k2d-answer.json")
         print("COPY k2d-answer.json TO OFFER MACHINE.", flush=True)
 

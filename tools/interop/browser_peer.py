@@ -9,7 +9,6 @@ carried sound, 1 otherwise (with an "Error: " line on standard error).
 """
 
 import argparse
-import json
 import os
 import shutil
 import sys
@@ -18,6 +17,8 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+from peer_signals import read_signal_file, say, write_signal_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.path.join(HERE, "browser_peer.html")
@@ -31,29 +32,6 @@ BROWSER_FLAGS = [
     # Host candidates under their real addresses: the intercom cannot resolve mDNS names.
     "--disable-features=WebRtcHideLocalIpsWithMdns",
 ]
-
-
-def say(key, value):
-    sys.stdout.write("%s=%s\n" % (key, value))
-    sys.stdout.flush()
-
-
-def write_signal_file(name, kind, sdp):
-    with open(name, "w", encoding="utf-8") as f:
-        f.write(json.dumps({"type": kind, "sdp": sdp}, indent=2))
-
-
-def read_signal_file(prompt, kind):
-    sys.stdout.write(prompt)
-    sys.stdout.flush()
-    path = sys.stdin.readline().strip()
-    if not path:
-        raise RuntimeError("no %s path given" % kind)
-    with open(path, encoding="utf-8") as f:
-        value = json.load(f)
-    if value.get("type") != kind:
-        raise RuntimeError("%s is a %r description, wanted %r" % (path, value.get("type"), kind))
-    return value["sdp"]
 
 
 class Browser:
