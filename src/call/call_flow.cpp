@@ -97,8 +97,10 @@ asio::awaitable<Result<void>> exchange_descriptions(webrtc::PeerConnection& peer
     co_return co_await describe_and_gather(peer, gather_complete, side, answering_texts);
 }
 
-// Reads the flag at once and after each sleep, at most `connection_checks` times in all.
-asio::awaitable<Result<void>> wait_connected(const std::atomic<bool>& connected) {
+// Reads the flag at once and after each pause, at most `connection_checks` times in all. A pause
+// ends early when the handler reports the connection, so the line follows the engine's Connected
+// at once; the time limit stays 600 pauses of 100 ms.
+asio::awaitable<Result<void>> wait_connected(const std::atomic<bool>& connected, ConnectedChannel& wake) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     for (int checks = 0; checks < connection_checks;) {
         ++checks;
@@ -107,7 +109,11 @@ asio::awaitable<Result<void>> wait_connected(const std::atomic<bool>& connected)
             co_return Result<void>{};
         }
         timer.expires_after(connection_check_interval);
-        co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        auto paused = timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        if (wake.is_open())
+            co_await (wake.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) || std::move(paused));
+        else
+            co_await std::move(paused);
     }
     co_return fail_code("WEBRTC_CONNECTION_TIMEOUT");
 }
@@ -119,7 +125,8 @@ asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor work
     auto gather_complete = std::make_shared<GatherCompleteChannel>(executor, 1);
     auto remote_tracks = std::make_shared<RemoteTrackChannel>(executor, 1);
     auto connected = std::make_shared<std::atomic<bool>>(false);
-    auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected);
+    auto connected_wake = std::make_shared<ConnectedChannel>(executor, 1);
+    auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected, connected_wake);
 
     // From here on the peer connection is the handler's only owner.
     auto peer = webrtc::build_peer_connection(call_configuration(), std::move(handler));
@@ -131,7 +138,7 @@ asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor work
     status_line("LOCAL_AUDIO_TRACK_ADD", "PASS");
 
     if (auto r = co_await exchange_descriptions(**peer, *gather_complete, side); !r) co_return r;
-    if (auto r = co_await wait_connected(*connected); !r) co_return r;
+    if (auto r = co_await wait_connected(*connected, *connected_wake); !r) co_return r;
 
     co_return co_await run_call_phase(**peer, std::move(*local_track), *remote_tracks, workers);
 }

@@ -9,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include <exception>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -48,15 +49,14 @@ asio::awaitable<Result<std::shared_ptr<webrtc::RemoteTrack>>> wait_remote_track(
     co_return track;
 }
 
-// The sender's join handle: the task's result arrives through a one-slot channel. Dropping the
-// handle leaves the task running until the runtime stops.
+// The sender's join handle: the task's result arrives through a one-slot channel.
 using SendResultChannel = asio::experimental::concurrent_channel<void(asio::error_code, Result<void>)>;
 
 std::shared_ptr<SendResultChannel> spawn_sender(asio::any_io_executor workers,
                                                 std::shared_ptr<webrtc::LocalTrack> track,
-                                                std::chrono::milliseconds pause) {
+                                                std::chrono::milliseconds pause, std::stop_token stop) {
     auto done = std::make_shared<SendResultChannel>(workers, 1);
-    asio::co_spawn(workers, send_audio(std::move(track), pause),
+    asio::co_spawn(workers, send_audio(std::move(track), pause, std::move(stop)),
                    [done](std::exception_ptr thrown, Result<void> result) {
                        if (thrown) {
                            try {
@@ -88,10 +88,15 @@ asio::awaitable<Result<void>> run_call_phase(webrtc::PeerConnection& peer,
     if (!track) co_return fail(track.error());
     status_line("REMOTE_AUDIO_TRACK", "PASS");
 
-    auto sender = spawn_sender(workers, std::move(local_track), limits.send_pause);
+    std::stop_source stop_sending;
+    auto sender = spawn_sender(workers, std::move(local_track), limits.send_pause, stop_sending.get_token());
 
-    if (auto received = co_await receive_audio(std::move(*track), limits.rtp_read_wait); !received)
+    if (auto received = co_await receive_audio(std::move(*track), limits.rtp_read_wait); !received) {
+        // The sender must be done with the track before the peer connection goes.
+        stop_sending.request_stop();
+        co_await join_sender(*sender);
         co_return received;
+    }
     if (auto sent = co_await join_sender(*sender); !sent) co_return sent;
     if (auto closed = peer.close(); !closed) co_return closed;
 

@@ -13,7 +13,8 @@ namespace tavrin {
 class CallHandler final : public webrtc::Handler {
 public:
     CallHandler(std::shared_ptr<GatherCompleteChannel> gather_complete_tx,
-                std::shared_ptr<RemoteTrackChannel> remote_track_tx, std::shared_ptr<std::atomic<bool>> connected);
+                std::shared_ptr<RemoteTrackChannel> remote_track_tx, std::shared_ptr<std::atomic<bool>> connected,
+                std::shared_ptr<ConnectedChannel> connected_tx);
     // The channels close with the handler, so a waiting receiver learns that no message will come.
     ~CallHandler() override;
 
@@ -25,6 +26,7 @@ private:
     std::shared_ptr<GatherCompleteChannel> gather_complete_tx_;
     std::shared_ptr<RemoteTrackChannel> remote_track_tx_;
     std::shared_ptr<std::atomic<bool>> connected_;
+    std::shared_ptr<ConnectedChannel> connected_tx_;
 };
 
 }  // namespace tavrin

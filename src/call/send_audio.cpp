@@ -15,7 +15,7 @@
 namespace tavrin {
 
 asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> track,
-                                         std::chrono::milliseconds pause_after_write) {
+                                         std::chrono::milliseconds pause_after_write, std::stop_token stop) {
     auto encoder = OpusEncoderHandle::create_voip(tone_sample_rate, tone_channels);
     if (!encoder) co_return fail(encoder.error());
 
@@ -24,6 +24,7 @@ asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> tra
     asio::steady_timer pause(co_await asio::this_coro::executor);
 
     for (std::uint64_t frame_index = 0; frame_index < tone_packet_count; ++frame_index) {
+        if (stop.stop_requested()) co_return fail(Error::component("send task cancelled"));
         const auto pcm = make_pcm(frame_index);
         auto n = encoder->encode(pcm, tone_frame_samples, encoded);
         if (!n) co_return fail(n.error());

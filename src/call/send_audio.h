@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 
 #include "call/webrtc/peer_connection.h"
 #include "core/error.h"
@@ -14,8 +15,10 @@ namespace tavrin {
 
 inline constexpr int tone_packet_count = 100;
 
-// `pause_after_write` is the sleep after each completed write (20 ms in a call).
+// `pause_after_write` is the sleep after each completed write (20 ms in a call). A stop request
+// ends the sending before the next write, with an error.
 asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> track,
-                                         std::chrono::milliseconds pause_after_write = std::chrono::milliseconds(20));
+                                         std::chrono::milliseconds pause_after_write = std::chrono::milliseconds(20),
+                                         std::stop_token stop = {});
 
 }  // namespace tavrin

@@ -108,7 +108,7 @@ def signal_file_problems(path, kind):
     lines = sdp.split("\r\n")
     want = {
         "one audio section with PT 111 only": [l for l in lines if l.startswith("m=")] == ["m=audio 9 UDP/TLS/RTP/SAVPF 111"],
-        "one codec, Opus 48000/2": [l for l in lines if l.startswith("a=rtpmap:")] == ["a=rtpmap:111 OPUS/48000/2"],
+        "one codec, Opus 48000/2": [l.lower() for l in lines if l.startswith("a=rtpmap:")] == ["a=rtpmap:111 opus/48000/2"],
         "no format parameters": not any(l.startswith("a=fmtp") for l in lines),
         "the SSRC with the msid": "a=ssrc:%s msid:%s" % (SSRC, MSID) in lines,
         "only the fixed SSRC": all(l.startswith("a=ssrc:%s " % SSRC) for l in lines if l.startswith("a=ssrc:")),

@@ -8,6 +8,15 @@ add_test(NAME call_media_one_network
 add_test(NAME call_media_two_nats
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
                  --layout nat --runs 3)
+# A STUN server that answers only RFC 5389 requests (coturn's shipped configuration): both sides
+# still learn their public address and the call passes.
+add_test(NAME call_media_two_nats_rfc5389_stun
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --stun-rfc5389-only --runs 2)
+# Every 5th STUN and DTLS packet between the peers lost, each way: the handshake recovers.
+add_test(NAME call_media_handshake_loss
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout flat --handshake-loss 20 --runs 5)
 # Without the STUN server neither side learns a reachable address: the call must not connect.
 add_test(NAME call_media_two_nats_need_stun
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
@@ -31,6 +40,7 @@ add_test(NAME call_media_peer_without_track
                  --ours offer --layout flat --peer-sends 0 --peer-linger 25 --expect-error REMOTE_TRACK_TIMEOUT)
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
+                     call_media_two_nats_rfc5389_stun call_media_handshake_loss
                      call_media_interop_we_offer call_media_interop_we_answer
                      call_media_peer_sends_silence call_media_peer_stops_early call_media_peer_without_track
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)

@@ -107,16 +107,22 @@ TEST(CallPhase, TrackChannelClosed) {
     EXPECT_EQ(out, "");
 }
 
-TEST(CallPhase, ReceiveFailureEndsWithoutJoiningOrClosing) {
+// The peer connection goes away right after a failed receive, so the sender must be finished by
+// then: no write may follow the end of the call phase.
+TEST(CallPhase, ReceiveFailureStopsTheSenderAndDoesNotClose) {
     LoopbackCall call;
     call.local->forward = nullptr;
     call.remote->push(std::nullopt);
     ASSERT_TRUE(call.remote_tracks.try_send(asio::error_code{}, call.remote));
-    auto [result, out] = call.run(CallPhaseLimits{milliseconds(200), milliseconds(5000), milliseconds(1000)});
+    auto [result, out] = call.run(CallPhaseLimits{milliseconds(200), milliseconds(5000), milliseconds(100)});
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().is_code("REMOTE_TRACK_ENDED"));
     EXPECT_EQ(out, "REMOTE_AUDIO_TRACK=PASS\n");
     EXPECT_EQ(call.peer.closes, 0);
+    const auto writes = call.local->written().size();
+    EXPECT_LE(writes, 1u);
+    std::this_thread::sleep_for(milliseconds(300));  // three of the sender's pauses
+    EXPECT_EQ(call.local->written().size(), writes);
 }
 
 TEST(CallPhase, SenderFailureSurfacesAfterTheCounters) {

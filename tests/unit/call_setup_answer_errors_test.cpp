@@ -31,9 +31,9 @@ const std::string kAnswerFile =
     "a=mid:audio0\\r\\na=fingerprint:sha-256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:"
     "66:77:88:99:AA:BB:CC:DD:EE:FF\\r\\n\"\n}";
 
-// The debug switches of GStreamer and GLib must not bring their diagnostics out.
+// The engine's logging switches must not bring its diagnostics out.
 const std::map<std::string, std::string> kEnvironment = {
-    {"TAVRIN_STUN_HOST", "127.0.0.1"}, {"GST_DEBUG", "*:9"}, {"G_MESSAGES_DEBUG", "all"}, {"NICE_DEBUG", "all"}};
+    {"TAVRIN_STUN_HOST", "127.0.0.1"}, {"PION_LOG_TRACE", "all"}, {"PION_LOG_DEBUG", "all"}, {"PION_LOG_WARN", "all"}};
 
 std::filesystem::path fresh_directory(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("answer-errors-" + std::to_string(::getpid()) + "-" + name);
@@ -76,23 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerErrorCase{"QuotedPath", kOffer, "\"carried.json\"\n", "No such file or directory (os error 2)\n"},
         AnswerErrorCase{"ByteOrderMarkAfterTrimmedPath", "\xEF\xBB\xBF" + kOffer, " \tcarried.json  \r\n",
                         "JSON error: byte-order mark"},
-        AnswerErrorCase{"AnswerGivenToTheAnsweringSide", kAnswerFile, "carried.json\n", "WebRTC: set-remote-description"},
+        AnswerErrorCase{"AnswerGivenToTheAnsweringSide", kAnswerFile, "carried.json\n",
+                        "WebRTC: setting the remote description: "},
         AnswerErrorCase{"SdpTheStackCannotRead", "[\"offer\", \"no sdp here\"]", "carried.json\n",
-                        "WebRTC: set-remote-description"}),
+                        "WebRTC: setting the remote description: "},
+        // No media section, so no ICE credentials: refused before any gathering starts.
+        AnswerErrorCase{"OfferWithoutMedia", "[\"offer\", \"v=0\\r\\no=- 1 0 IN IP4 0.0.0.0\\r\\ns=-\\r\\nt=0 0\\r\\n\"]",
+                        "carried.json\n", "WebRTC: setting the remote description: "}),
     [](const auto& info) { return info.param.name; });
-
-// An offer without a media section gives ICE nothing to gather for: the wait runs out.
-TEST(AnsweringSide, GatheringThatNeverCompletesTimesOut) {
-    auto dir = fresh_directory("gathering");
-    std::ofstream(dir / "carried.json") << "[\"offer\", \"v=0\\r\\no=- 1 0 IN IP4 0.0.0.0\\r\\ns=-\\r\\nt=0 0\\r\\n\"]";
-    auto run = run_program_process(
-        {.args = {"answer"}, .env = kEnvironment, .stdin_text = "carried.json\n", .working_dir = dir.string()});
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, kSetupOutput + "REMOTE_OFFER_APPLIED=PASS\n");
-    EXPECT_EQ(run.err, "Error: Custom { kind: Other, error: \"ICE_GATHER_TIMEOUT\" }\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "k2d-answer.json"));
-    std::filesystem::remove_all(dir);
-}
 
 }  // namespace
 }  // namespace tavrin

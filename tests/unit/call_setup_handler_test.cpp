@@ -22,15 +22,18 @@ struct CallHandlerEvents : ::testing::Test {
     std::shared_ptr<GatherCompleteChannel> gather = std::make_shared<GatherCompleteChannel>(context, 1);
     std::shared_ptr<RemoteTrackChannel> tracks = std::make_shared<RemoteTrackChannel>(context, 1);
     std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<CallHandler> handler = std::make_shared<CallHandler>(gather, tracks, connected);
+    std::shared_ptr<ConnectedChannel> wake = std::make_shared<ConnectedChannel>(context, 1);
+    std::shared_ptr<CallHandler> handler = std::make_shared<CallHandler>(gather, tracks, connected, wake);
 };
 
 TEST_F(CallHandlerEvents, ConnectedSetsTheFlagAndLaterStatesKeepIt) {
     ::testing::internal::CaptureStdout();
     handler->on_peer_connection_state_change(PeerConnectionState::Connecting);
     EXPECT_FALSE(*connected);
+    EXPECT_FALSE(wake->ready());
     handler->on_peer_connection_state_change(PeerConnectionState::Connected);
     EXPECT_TRUE(*connected);
+    EXPECT_TRUE(wake->ready());
     handler->on_peer_connection_state_change(PeerConnectionState::Disconnected);
     handler->on_peer_connection_state_change(PeerConnectionState::Closed);
     EXPECT_TRUE(*connected);
@@ -66,10 +69,11 @@ TEST_F(CallHandlerEvents, FirstTrackIsPassedOnASecondOneReleased) {
     EXPECT_EQ(got, first);
 }
 
-TEST_F(CallHandlerEvents, DroppingTheHandlerClosesBothChannels) {
+TEST_F(CallHandlerEvents, DroppingTheHandlerClosesItsChannels) {
     handler.reset();
     EXPECT_FALSE(gather->is_open());
     EXPECT_FALSE(tracks->is_open());
+    EXPECT_FALSE(wake->is_open());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
   nat_call_test.py PROGRAM [--layout flat|nat] [--runs N]   every call must pass
   nat_call_test.py PROGRAM --layout nat --without-stun       the call must fail
+  nat_call_test.py PROGRAM --layout nat --stun-rfc5389-only  a STUN server that ignores RFC 3489 requests
+  nat_call_test.py PROGRAM --layout flat --handshake-loss 20 every 5th STUN/DTLS packet lost each way
 
 With the nat layout the peers sit in two private networks behind two NAT routers; the public
 side knows no route into either, so a call can only pass through server-reflexive candidates,
@@ -57,6 +59,10 @@ def main():
     parser.add_argument("--layout", choices=("flat", "nat"), default="flat")
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--without-stun", action="store_true")
+    parser.add_argument("--stun-rfc5389-only", action="store_true")
+    parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT",
+                        help="drop this share of the peers' STUN and DTLS packets each way (flat layout)")
+    parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     nat_topology.start_network_test()
@@ -64,10 +70,18 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory(prefix="tavrin-call-") as work, nat_topology.Topology(args.layout) as topo:
         if not args.without_stun:
-            topo.start_stun(work)
+            topo.start_stun(work, rfc5389_only=args.stun_rfc5389_only)
+        if args.handshake_loss:
+            topo.drop_handshake_packets(args.handshake_loss, at_random=args.loss_random)
         for run in range(1, args.runs + 1):
             directory = os.path.join(work, "run%d" % run)
             offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun)
+            if args.handshake_loss:
+                applied, connected = (offer.time_of("REMOTE_ANSWER_APPLIED=PASS"),
+                                      offer.time_of("WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS"))
+                took = "%.2f s" % (connected - applied) if applied is not None and connected is not None else "-"
+                print("  answer applied -> connected %s; handshake packets dropped so far (out, in): %s"
+                      % (took, topo.handshake_drops()))
             if args.without_stun:
                 for side in (offer, answer):
                     print("  %s: %s" % (side.name, side.stderr.decode(errors="replace").strip()))

@@ -11,6 +11,7 @@ Nothing here routes outside the namespaces it creates.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -109,13 +110,16 @@ class Topology:
             return "10.77.0.1" if host == self.host_a else "10.77.0.2"
         return "198.51.100.2" if host == self.host_a else "198.51.100.66"
 
-    def start_stun(self, log_dir):
+    def start_stun(self, log_dir, rfc5389_only=False):
+        """Starts coturn as the STUN server. With `rfc5389_only` it answers only requests that carry
+        the RFC 5389 magic cookie, as coturn's shipped configuration does."""
         log = os.path.join(log_dir, "stun.log")
         self.stun_process = subprocess.Popen(
             ["ip", "netns", "exec", self.stun_ns, "turnserver", "--stun-only", "-n", "--no-cli", "--no-tls",
              "--no-dtls", "-L", self.stun_ip, "-p", str(STUN_PORT), "--log-file", log, "--simple-log",
              "--no-stdout-log", "--pidfile", os.path.join(log_dir, "stun.pid"),
-             "--userdb", os.path.join(log_dir, "stun.sqlite")],
+             "--userdb", os.path.join(log_dir, "stun.sqlite")]
+            + (["--no-stun-backward-compatibility"] if rfc5389_only else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Ready once the port is bound inside the namespace.
         for _ in range(100):
@@ -127,6 +131,29 @@ class Topology:
                 raise RuntimeError("STUN server exited at start; see " + log)
             time.sleep(0.05)
         raise RuntimeError("STUN server did not bind its port")
+
+    def drop_handshake_packets(self, percent, at_random=False):
+        """Drops `percent` of the STUN and DTLS packets between the two hosts of the flat layout,
+        each way, with nftables in host A; RTP and RTCP pass, and so does the traffic of the STUN
+        server (only the peers' own handshake is lost). Without `at_random` every n-th packet of
+        each direction is dropped, so that a run is repeatable."""
+        if self.layout != "flat":
+            raise ValueError("handshake loss needs the flat layout")
+        # The first byte of the UDP payload: 0-3 STUN, 20-63 DTLS, 128-191 RTP and RTCP.
+        handshake = "udp sport != %d udp dport != %d @th,64,8 < 64" % (STUN_PORT, STUN_PORT)
+        chance = ("numgen random mod 100 < %d" % percent) if at_random else ("numgen inc mod %d == 0" % round(100 / percent))
+        rules = "table inet handshake_loss {\n"
+        for chain, hook, device in (("outbound", "output", "oifname"), ("inbound", "input", "iifname")):
+            rules += "  chain %s {\n    type filter hook %s priority 0; policy accept;\n" % (chain, hook)
+            rules += "    %s \"eth0\" %s %s counter drop\n  }\n" % (device, handshake, chance)
+        rules += "}\n"
+        subprocess.run(["ip", "netns", "exec", self.host_a, "nft", "-f", "-"], input=rules.encode(), check=True)
+
+    def handshake_drops(self):
+        """Packets dropped so far by drop_handshake_packets, per direction."""
+        out = subprocess.run(["ip", "netns", "exec", self.host_a, "nft", "list", "table", "inet", "handshake_loss"],
+                             capture_output=True, text=True).stdout
+        return [int(n) for n in re.findall(r"counter packets (\d+)", out)]
 
     def stop_stun(self):
         if self.stun_process and self.stun_process.poll() is None:

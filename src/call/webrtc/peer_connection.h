@@ -1,7 +1,7 @@
 #pragma once
 // The program's view of a WebRTC stack: one peer connection carrying one audio track each way.
-// Nothing of the stack underneath (GStreamer, GLib, libnice) is visible here, so the stack can be
-// replaced by touching only this folder. All operations are thread-safe and may block while the
+// Nothing of the engine underneath (pion/webrtc, built from Go) is visible here, so the engine can
+// be replaced by touching only this folder. All operations are thread-safe and may block while the
 // stack works; callbacks arrive on the stack's own threads and must never block.
 
 #include <cstdint>

@@ -1,0 +1,3 @@
+module tavrinengine
+
+go 1.19

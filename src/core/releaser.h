@@ -1,0 +1,19 @@
+#pragma once
+// One owner for every C handle: std::unique_ptr with the library's own release function.
+
+#include <memory>
+
+namespace tavrin {
+
+template <auto release>
+struct Releaser {
+    template <class T>
+    void operator()(T* p) const {
+        if (p) release(p);
+    }
+};
+
+template <class T, auto release>
+using Owned = std::unique_ptr<T, Releaser<release>>;
+
+}  // namespace tavrin
