@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """Times whole calls between two intercom processes in network namespaces and prints medians.
 
-  call_bench.py PROGRAM [--calls N] [--layout flat|nat]
+  call_bench.py PROGRAM [--calls N] [--layout flat|nat] [--reference ENGINE_PEER]
+                [--stun-host HOST] [--handshake-loss PERCENT] [--stun-rfc5389-only]
 
 Figures per side: process start -> offer file written (offer side); answer applied on the
-offer side -> each side connected; connected -> final block; CPU seconds and peak RSS. Needs
-root (network namespaces). Prints figures only; it asserts nothing about speed.
+offer side -> each side connected; connected -> final block; CPU seconds and peak RSS.
+With --reference (build/engine_peer: the same engine with nothing around it) the calls alternate
+between a pair of PROGRAM and a pair of the reference, and the ratios of the medians are printed.
+--stun-host replaces the STUN server's address (e.g. a name that does not resolve);
+--handshake-loss drops that share of the peers' STUN and DTLS packets at random, each way (flat
+layout). Needs root (network namespaces). Prints figures only; it asserts nothing about speed.
 """
 
 import argparse
@@ -19,6 +24,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools", "netns"))
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402
 
+START = "offer: start -> offer file written (ms)"
+
 
 def absolute(side, text):
     t = side.time_of(text)
@@ -27,7 +34,7 @@ def absolute(side, text):
 
 def figures(offer, answer):
     answer_applied = absolute(offer, "REMOTE_ANSWER_APPLIED=PASS")
-    out = {"offer: start -> offer file written (ms)": offer.time_of("SIGNAL_FILE_CREATED=k2d-offer.json")}
+    out = {START: offer.time_of("SIGNAL_FILE_CREATED=k2d-offer.json")}
     for side in (offer, answer):
         connected = absolute(side, "WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS")
         final = absolute(side, "M47_P6_K2D_C=PASS")
@@ -39,35 +46,61 @@ def figures(offer, answer):
     return out
 
 
+def completed(offer, answer):
+    return all(side.returncode == 0 and side.value_of("M47_P6_K2D_C") == "PASS" for side in (offer, answer))
+
+
+def print_samples(title, samples, passed, calls):
+    print("%s: %d of %d calls completed" % (title, passed, calls))
+    for name, values in samples.items():
+        scale = 1000 if name.endswith("(ms)") else 1
+        print("  %-45s median %9.2f   min %9.2f   max %9.2f   (n=%d)" % (
+            name, statistics.median(values) * scale, min(values) * scale, max(values) * scale, len(values)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("program")
     parser.add_argument("--calls", type=int, default=5)
     parser.add_argument("--layout", choices=("flat", "nat"), default="flat")
+    parser.add_argument("--reference", help="a second program to alternate with (build/engine_peer)")
+    parser.add_argument("--stun-host", help="STUN host the peers are given instead of the test's server")
+    parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT")
+    parser.add_argument("--stun-rfc5389-only", action="store_true")
     args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
+    programs = {"program": os.path.abspath(args.program)}
+    if args.reference:
+        programs["reference"] = os.path.abspath(args.reference)
     nat_topology.start_network_test()
 
-    samples = {}
-    passed = 0
+    samples = {name: {} for name in programs}
+    passed = {name: 0 for name in programs}
     with tempfile.TemporaryDirectory(prefix="tavrin-bench-") as work, nat_topology.Topology(args.layout) as topo:
-        topo.start_stun(work)
+        topo.start_stun(work, rfc5389_only=args.stun_rfc5389_only)
+        if args.handshake_loss:
+            topo.drop_handshake_packets(args.handshake_loss, at_random=True)
         for i in range(args.calls):
-            offer, answer = nat_call.run_call(topo.host_a, [args.program, "offer"], topo.host_b,
-                                              [args.program, "answer"], os.path.join(work, "call%d" % i),
-                                              nat_call.program_env(topo.stun_ip))
-            ok = not (nat_call.final_block_problems(offer) + nat_call.final_block_problems(answer))
-            passed += ok
-            for name, value in figures(offer, answer).items():
-                if value is not None:
-                    samples.setdefault(name, []).append(value)
+            for name, program in programs.items():  # alternating, so both see the same machine load
+                offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"],
+                                                  os.path.join(work, "%s%d" % (name, i)),
+                                                  nat_call.program_env(args.stun_host or topo.stun_ip))
+                passed[name] += completed(offer, answer)
+                for key, value in figures(offer, answer).items():
+                    if value is not None:
+                        samples[name].setdefault(key, []).append(value)
 
-    print("calls: %d (%s layout), passed: %d" % (args.calls, args.layout, passed))
-    for name, values in samples.items():
-        scale = 1000 if name.endswith("(ms)") else 1
-        median = statistics.median(values) * scale
-        print("%-45s median %9.2f   min %9.2f   max %9.2f   (n=%d)" % (
-            name, median, min(values) * scale, max(values) * scale, len(values)))
+    print("layout %s, STUN %s%s%s" % (args.layout, args.stun_host or topo.stun_ip,
+                                      " (RFC 5389 only)" if args.stun_rfc5389_only else "",
+                                      ", %d%% of STUN/DTLS lost each way" % args.handshake_loss
+                                      if args.handshake_loss else ""))
+    for name in programs:
+        print_samples(name, samples[name], passed[name], args.calls)
+    if args.reference:
+        print("ratios of the medians, program / reference:")
+        for key in samples["program"]:
+            if key in samples["reference"] and "connected -> final" not in key:
+                mine, theirs = statistics.median(samples["program"][key]), statistics.median(samples["reference"][key])
+                print("  %-45s %6.2f" % (key, mine / theirs if theirs else float("nan")))
     return 0
 
 

@@ -17,6 +17,11 @@ add_test(NAME call_media_two_nats_rfc5389_stun
 add_test(NAME call_media_handshake_loss
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
                  --layout flat --handshake-loss 20 --runs 5)
+# The operator takes 45 of the answering side's 60 s to carry the answer file: ICE on the answering
+# side must still be checking, not failed, when the offer side finally applies it.
+add_test(NAME call_media_late_answer
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout flat --answer-delay 45)
 # Without the STUN server neither side learns a reachable address: the call must not connect.
 add_test(NAME call_media_two_nats_need_stun
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
@@ -40,7 +45,7 @@ add_test(NAME call_media_peer_without_track
                  --ours offer --layout flat --peer-sends 0 --peer-linger 25 --expect-error REMOTE_TRACK_TIMEOUT)
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
-                     call_media_two_nats_rfc5389_stun call_media_handshake_loss
+                     call_media_two_nats_rfc5389_stun call_media_handshake_loss call_media_late_answer
                      call_media_interop_we_offer call_media_interop_we_answer
                      call_media_peer_sends_silence call_media_peer_stops_early call_media_peer_without_track
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)

@@ -141,8 +141,9 @@ class Side:
     timed_out = False
 
 
-def run_call(offer_ns, offer_command, answer_ns, answer_command, directory, env, limit=180):
-    """Runs both sides to their end and returns (offer side, answer side)."""
+def run_call(offer_ns, offer_command, answer_ns, answer_command, directory, env, limit=180, answer_delay=0):
+    """Runs both sides to their end and returns (offer side, answer side). `answer_delay` is how
+    long the operator takes to carry the answer file once it is written (seconds)."""
     deadline = time.monotonic() + limit
     answer = Side("answer", answer_ns, answer_command, os.path.join(directory, "answer"), env)
     offer = Side("offer", offer_ns, offer_command, os.path.join(directory, "offer"), env)
@@ -151,6 +152,7 @@ def run_call(offer_ns, offer_command, answer_ns, answer_command, directory, env,
             shutil.copy(os.path.join(offer.directory, "k2d-offer.json"), os.path.join(answer.directory, "carried-offer.json"))
             answer.type_line("carried-offer.json")
             if answer.wait_line("COPY k2d-answer.json TO OFFER MACHINE.", deadline):
+                time.sleep(answer_delay)
                 shutil.copy(os.path.join(answer.directory, "k2d-answer.json"),
                             os.path.join(offer.directory, "carried-answer.json"))
                 offer.type_line("carried-answer.json")

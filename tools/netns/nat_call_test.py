@@ -5,6 +5,7 @@
   nat_call_test.py PROGRAM --layout nat --without-stun       the call must fail
   nat_call_test.py PROGRAM --layout nat --stun-rfc5389-only  a STUN server that ignores RFC 3489 requests
   nat_call_test.py PROGRAM --layout flat --handshake-loss 20 every 5th STUN/DTLS packet lost each way
+  nat_call_test.py PROGRAM --answer-delay 45                 the answer file carried 45 s late
 
 With the nat layout the peers sit in two private networks behind two NAT routers; the public
 side knows no route into either, so a call can only pass through server-reflexive candidates,
@@ -35,9 +36,9 @@ def reflexive_problems(topo, side, host):
     return [] if wanted in found else ["%s signal file lacks %s %s: %s" % (side.name, *wanted, found)]
 
 
-def one_call(program, topo, directory, expect_pass):
+def one_call(program, topo, directory, expect_pass, answer_delay=0):
     offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"], directory,
-                                      nat_call.program_env(topo.stun_ip))
+                                      nat_call.program_env(topo.stun_ip), answer_delay=answer_delay)
     problems = []
     if expect_pass:
         problems += nat_call.final_block_problems(offer) + nat_call.final_block_problems(answer)
@@ -62,6 +63,8 @@ def main():
     parser.add_argument("--stun-rfc5389-only", action="store_true")
     parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT",
                         help="drop this share of the peers' STUN and DTLS packets each way (flat layout)")
+    parser.add_argument("--answer-delay", type=float, default=0, metavar="SECONDS",
+                        help="how long the operator takes to carry the answer file")
     parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -75,7 +78,8 @@ def main():
             topo.drop_handshake_packets(args.handshake_loss, at_random=args.loss_random)
         for run in range(1, args.runs + 1):
             directory = os.path.join(work, "run%d" % run)
-            offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun)
+            offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun,
+                                               args.answer_delay)
             if args.handshake_loss:
                 applied, connected = (offer.time_of("REMOTE_ANSWER_APPLIED=PASS"),
                                       offer.time_of("WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS"))
