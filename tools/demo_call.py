@@ -23,7 +23,7 @@ def main():
         return 0
     nat_topology.exit_on_sigterm()
     with tempfile.TemporaryDirectory(prefix="tavrin-demo-call-") as work, nat_topology.Topology("nat") as topo:
-        topo.start_stun(work)
+        topo.start_stun(work, rfc5389_only=True)  # as coturn's shipped configuration answers
         print("STUN server at %s:19302; offer side behind NAT %s, answer side behind NAT %s"
               % (topo.stun_ip, topo.public_address_of(topo.host_a), topo.public_address_of(topo.host_b)))
         offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"], work,
