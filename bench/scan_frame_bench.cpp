@@ -9,8 +9,8 @@
 #include <chrono>
 
 #include "../tests/support/scan_images.h"
+#include "onboarding/frame_scanner.h"
 #include "onboarding/grey_frame.h"
-#include "onboarding/qr_detector.h"
 
 namespace {
 
@@ -85,18 +85,17 @@ double reader_alone_ms(const tavrin::GreyFrame& grey) {
 void scan_frame(benchmark::State& state, PixelFormat format, Look look, std::uint32_t width, std::uint32_t height) {
     const std::string payload = introduction_payload();
     const CameraFrame frame = make_frame(format, look, width, height, payload);
-    const tavrin::QrDetector detector;
+    tavrin::FrameScanner scanner;  // one per scan, as in the scan loop
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto grey = tavrin::decode_to_grey(frame);
-        if (!grey) {
-            state.SkipWithError(grey.error().text().c_str());
+        auto payloads = scanner.scan(frame);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!payloads) {
+            state.SkipWithError(payloads.error().text().c_str());
             return;
         }
-        const auto payloads = detector.decode_all(*grey);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (payloads.size() != 1 || payloads.front() != payload) {
+        if (payloads->size() != 1 || payloads->front() != payload) {
             state.SkipWithError("the code was not read back");
             return;
         }

@@ -16,9 +16,14 @@ public:
     QrDetector(const QrDetector&) = delete;
     QrDetector& operator=(const QrDetector&) = delete;
 
+    // Whether zxing-cpp, after the frame itself, also looks at its own smaller copies of it (which
+    // reads codes too large or blurred for the full picture). Off when the caller has already
+    // looked at a smaller picture.
+    enum class Downscaled { AlsoTried, NotTried };
+
     // The raw payload bytes of every code that decodes, in the detector's order. Codes that are
     // found but cannot be read are left out. Payloads are never converted between character sets.
-    std::vector<std::string> decode_all(const GreyFrame& frame) const;
+    std::vector<std::string> decode_all(const GreyFrame& frame, Downscaled downscaled = Downscaled::AlsoTried) const;
 
 private:
     struct Settings;
