@@ -34,7 +34,8 @@ std::string introduction_payload() {
 
 // How the code sits in the frame. Speed must not be bought with misses, so besides the plain
 // frame there are the hard ones a camera sees: a small code, a tilted one, sensor noise, dim light.
-enum class Look { Plain, Small, Tilted, Noisy, LowContrast };
+// A frame without a code shows what each frame costs until the code is held up.
+enum class Look { Plain, Small, Tilted, Noisy, LowContrast, NoCode };
 
 constexpr std::uint8_t paper = 235;
 
@@ -44,8 +45,9 @@ tavrin::testing::GreyCanvas make_canvas(Look look, std::uint32_t width, std::uin
     // The code fills about half the picture's height, or for a small one about 15% of its width.
     const std::uint32_t scale = look == Look::Small ? (width * 15 / 100 + modules / 2) / modules : height / 180;
     const std::uint32_t side = modules * scale;
-    canvas.draw_qr(payload, (width - side) / 2, (height - side) / 2, scale);
+    if (look != Look::NoCode) canvas.draw_qr(payload, (width - side) / 2, (height - side) / 2, scale);
     switch (look) {
+        case Look::NoCode:
         case Look::Plain:
         case Look::Small: break;
         case Look::Tilted: canvas = tavrin::testing::rotated(canvas, 20, paper); break;
@@ -95,7 +97,7 @@ void scan_frame(benchmark::State& state, PixelFormat format, Look look, std::uin
             state.SkipWithError(payloads.error().text().c_str());
             return;
         }
-        if (payloads->size() != 1 || payloads->front() != payload) {
+        if (*payloads != std::vector<std::string>(look == Look::NoCode ? 0 : 1, payload)) {
             state.SkipWithError("the code was not read back");
             return;
         }
@@ -121,6 +123,7 @@ SCAN_BENCHMARKS(Look::Small, small);
 SCAN_BENCHMARKS(Look::Tilted, tilted);
 SCAN_BENCHMARKS(Look::Noisy, noisy);
 SCAN_BENCHMARKS(Look::LowContrast, low_contrast);
+SCAN_BENCHMARKS(Look::NoCode, no_code);
 
 }  // namespace
 
