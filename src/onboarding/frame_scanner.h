@@ -13,8 +13,9 @@
 
 namespace tavrin {
 
-// Frames at least this tall and wide are first looked at in half size: a code held up to such a
-// camera still has modules of two pixels or more there, at a quarter of the pixels to search.
+// Frames at least this tall and wide are first looked at in half size, a quarter of the pixels to
+// search: a code held up to such a camera is mostly read there, and a smaller one falls through to
+// the full frame.
 inline constexpr std::uint32_t half_size_pass_from = 720;
 
 class FrameScanner {

@@ -17,8 +17,8 @@ public:
     QrDetector& operator=(const QrDetector&) = delete;
 
     // Whether zxing-cpp, after the frame itself, also looks at its own smaller copies of it (which
-    // reads codes too large or blurred for the full picture). Off when the caller has already
-    // looked at a smaller picture.
+    // reads codes too large, blurred or low in contrast for the frame itself). Not worth it on a
+    // picture that is already small.
     enum class Downscaled { AlsoTried, NotTried };
 
     // The raw payload bytes of every code that decodes, in the detector's order. Codes that are
