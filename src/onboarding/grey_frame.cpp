@@ -59,7 +59,15 @@ Error too_short(const CameraFrame& frame, std::size_t pixels) {
                         std::to_string(frame.height) + " decoded to only " + std::to_string(pixels) + " pixels");
 }
 
-// Every `every`-th pixel of every `every`-th row, starting at the top-left one.
+// `count` bytes, one every `Step`: a constant stride lets the compiler copy in vectors (twice as
+// fast as a variable one for YUYV's luma).
+template <std::size_t Step>
+std::uint8_t* copy_every(const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[Step * i];
+    return to + count;
+}
+
+// Every `every`-th pixel (1 or 2) of every `every`-th row, starting at the top-left one.
 void copy_samples(const CameraFrame& frame, std::size_t every, GreyFrame& out) {
     const RawLayout layout = raw_layout(frame.format);
     out.width = static_cast<std::uint32_t>((frame.width + every - 1) / every);
@@ -74,8 +82,10 @@ void copy_samples(const CameraFrame& frame, std::size_t every, GreyFrame& out) {
             for (std::size_t x = 0; x < out.width; ++x, from += step) *to++ = mean3(from[0], from[1], from[2]);
         } else if (step == 1) {
             to = std::copy_n(from, out.width, to);
+        } else if (step == 2) {
+            to = copy_every<2>(from, out.width, to);
         } else {
-            for (std::size_t x = 0; x < out.width; ++x, from += step) *to++ = *from;
+            to = copy_every<4>(from, out.width, to);  // half-size YUYV
         }
     }
 }
