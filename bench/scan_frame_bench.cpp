@@ -1,14 +1,16 @@
 // Per-frame cost of the scan loop: grey decoding plus QR detection, for camera frames holding an
-// introduction's QR code. Prints the median milliseconds per frame.
+// introduction's QR code. Prints the median milliseconds per frame, and beside it the floor:
+// zxing-cpp's ReadBarcodes alone on the same frame's grey picture.
 
+#include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "../tests/support/scan_images.h"
+#include "onboarding/frame_scanner.h"
 #include "onboarding/grey_frame.h"
-#include "onboarding/qr_detector.h"
 
 namespace {
 
@@ -30,43 +32,98 @@ std::string introduction_payload() {
     return text;
 }
 
-CameraFrame make_frame(PixelFormat format, std::uint32_t width, std::uint32_t height, const std::string& payload) {
-    tavrin::testing::GreyCanvas canvas(width, height, 235);
-    const std::uint32_t scale = height / 180;  // the code fills about half the picture's height
-    const std::uint32_t side = tavrin::testing::qr_size(payload) * scale;
-    canvas.draw_qr(payload, (width - side) / 2, (height - side) / 2, scale);
+// How the code sits in the frame. Speed must not be bought with misses, so besides the plain
+// frame there are the hard ones a camera sees: a small code, a tilted one, sensor noise, dim light.
+// A frame without a code shows what each frame costs until the code is held up.
+enum class Look { Plain, Small, Tilted, Noisy, LowContrast, NoCode };
+
+constexpr std::uint8_t paper = 235;
+
+tavrin::testing::GreyCanvas make_canvas(Look look, std::uint32_t width, std::uint32_t height, const std::string& payload) {
+    tavrin::testing::GreyCanvas canvas(width, height, paper);
+    const std::uint32_t modules = tavrin::testing::qr_size(payload);
+    // The code fills about half the picture's height, or for a small one about 15% of its width.
+    const std::uint32_t scale = look == Look::Small ? (width * 15 / 100 + modules / 2) / modules : height / 180;
+    const std::uint32_t side = modules * scale;
+    if (look != Look::NoCode) canvas.draw_qr(payload, (width - side) / 2, (height - side) / 2, scale);
+    switch (look) {
+        case Look::NoCode:
+        case Look::Plain:
+        case Look::Small: break;
+        case Look::Tilted: canvas = tavrin::testing::rotated(canvas, 20, paper); break;
+        case Look::Noisy: tavrin::testing::add_noise(canvas, 20); break;
+        case Look::LowContrast: tavrin::testing::squeeze_levels(canvas, 90, 150); break;
+    }
+    return canvas;
+}
+
+CameraFrame make_frame(PixelFormat format, Look look, std::uint32_t width, std::uint32_t height,
+                       const std::string& payload) {
+    const auto canvas = make_canvas(look, width, height, payload);
     return format == PixelFormat::Mjpeg ? tavrin::testing::mjpeg_frame(canvas, 80) : tavrin::testing::yuyv_frame(canvas);
 }
 
-void scan_frame(benchmark::State& state, PixelFormat format, std::uint32_t width, std::uint32_t height) {
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The floor: zxing-cpp's ReadBarcodes alone (QR only, its other hints at their defaults) on the
+// frame's full-resolution grey picture.
+double reader_alone_ms(const tavrin::GreyFrame& grey) {
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::ImageView view(grey.pixels.data(), static_cast<int>(grey.width), static_cast<int>(grey.height),
+                                ZXing::ImageFormat::Lum);
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ZXing::ReadBarcodes(view, hints));
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(std::move(ms));
+}
+
+void scan_frame(benchmark::State& state, PixelFormat format, Look look, std::uint32_t width, std::uint32_t height) {
     const std::string payload = introduction_payload();
-    const CameraFrame frame = make_frame(format, width, height, payload);
-    const tavrin::QrDetector detector;
+    const CameraFrame frame = make_frame(format, look, width, height, payload);
+    tavrin::FrameScanner scanner;  // one per scan, as in the scan loop
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto grey = tavrin::decode_to_grey(frame);
-        if (!grey) {
-            state.SkipWithError(grey.error().text().c_str());
+        auto payloads = scanner.scan(frame);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!payloads) {
+            state.SkipWithError(payloads.error().text().c_str());
             return;
         }
-        const auto payloads = detector.decode_all(*grey);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (payloads.size() != 1 || payloads.front() != payload) {
+        if (*payloads != std::vector<std::string>(look == Look::NoCode ? 0 : 1, payload)) {
             state.SkipWithError("the code was not read back");
             return;
         }
     }
-    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["median_ms"] = median(std::move(ms));
+    state.counters["floor_ms"] = reader_alone_ms(*tavrin::decode_to_grey(frame));
     state.counters["payload_bytes"] = static_cast<double>(payload.size());
     state.counters["frame_bytes"] = static_cast<double>(frame.bytes.size());
 }
 
-BENCHMARK_CAPTURE(scan_frame, mjpeg_1280x720, PixelFormat::Mjpeg, 1280, 720)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan_frame, yuyv_1280x720, PixelFormat::Yuyv, 1280, 720)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan_frame, mjpeg_1920x1080, PixelFormat::Mjpeg, 1920, 1080)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan_frame, yuyv_1920x1080, PixelFormat::Yuyv, 1920, 1080)->Unit(benchmark::kMillisecond);
+#define SCAN_BENCHMARKS(look, name)                                                                        \
+    BENCHMARK_CAPTURE(scan_frame, mjpeg_1280x720_##name, PixelFormat::Mjpeg, look, 1280, 720)               \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK_CAPTURE(scan_frame, yuyv_1280x720_##name, PixelFormat::Yuyv, look, 1280, 720)                 \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK_CAPTURE(scan_frame, mjpeg_1920x1080_##name, PixelFormat::Mjpeg, look, 1920, 1080)             \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK_CAPTURE(scan_frame, yuyv_1920x1080_##name, PixelFormat::Yuyv, look, 1920, 1080)               \
+        ->Unit(benchmark::kMillisecond)
+
+SCAN_BENCHMARKS(Look::Plain, plain);
+SCAN_BENCHMARKS(Look::Small, small);
+SCAN_BENCHMARKS(Look::Tilted, tilted);
+SCAN_BENCHMARKS(Look::Noisy, noisy);
+SCAN_BENCHMARKS(Look::LowContrast, low_contrast);
+SCAN_BENCHMARKS(Look::NoCode, no_code);
 
 }  // namespace
 

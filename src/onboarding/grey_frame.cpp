@@ -8,93 +8,121 @@
 namespace tavrin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 Error decode_error(std::string text) { return Error::component(std::move(text)); }
 
 std::uint8_t mean3(unsigned a, unsigned b, unsigned c) { return static_cast<std::uint8_t>((a + b + c) / 3); }
 
-int clamp_byte(int value) { return std::clamp(value, 0, 255); }
+// How a raw frame holds its grey: one pixel every `bytes_per_pixel` bytes from the start, either
+// one luma byte taken as it is or three colour bytes averaged.
+struct RawLayout {
+    std::size_t bytes_per_pixel;
+    bool averaged;
+};
 
-Bytes mean_of_triples(std::span<const std::uint8_t> bytes) {
-    Bytes grey(bytes.size() / 3);
-    for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = mean3(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
-    return grey;
-}
-
-Result<Bytes> grey_from_mjpeg(const CameraFrame& frame) {
-    RgbImage image = TRY(decode_jpeg_to_rgb(frame.bytes));
-    return mean_of_triples(image.rgb);
-}
-
-Result<Bytes> grey_from_yuyv(const CameraFrame& frame) {
-    const auto& in = frame.bytes;
-    if (in.size() % 4 != 0)
-        return fail(decode_error("YUYV frame of " + std::to_string(in.size()) + " bytes is not a multiple of 4"));
-    Bytes grey(in.size() / 2);
-    for (std::size_t i = 0, o = 0; i < in.size(); i += 4, o += 2) {
-        grey[o] = grey_from_yuv(in[i], in[i + 1], in[i + 3]);
-        grey[o + 1] = grey_from_yuv(in[i + 2], in[i + 1], in[i + 3]);
-    }
-    return grey;
-}
-
-Result<Bytes> grey_from_nv12(const CameraFrame& frame) {
-    const std::size_t w = frame.width, h = frame.height;
-    if (w % 2 != 0 || h % 2 != 0)
-        return fail(decode_error("NV12 frame of " + std::to_string(w) + "x" + std::to_string(h) +
-                                 " has an odd dimension"));
-    if (frame.bytes.size() != w * h * 3 / 2)
-        return fail(decode_error("NV12 frame of " + std::to_string(w) + "x" + std::to_string(h) + " needs " +
-                                 std::to_string(w * h * 3 / 2) + " bytes, got " +
-                                 std::to_string(frame.bytes.size())));
-    const std::uint8_t* luma = frame.bytes.data();
-    const std::uint8_t* chroma = luma + w * h;  // U,V pairs, one per 2×2 block
-    Bytes grey(w * h);
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* uv_row = chroma + (y / 2) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t* uv = uv_row + (x / 2) * 2;
-            grey[y * w + x] = grey_from_yuv(luma[y * w + x], uv[0], uv[1]);
-        }
-    }
-    return grey;
-}
-
-Result<Bytes> grey_bytes(const CameraFrame& frame) {
-    switch (frame.format) {
-        case PixelFormat::Mjpeg: return grey_from_mjpeg(frame);
-        case PixelFormat::Yuyv: return grey_from_yuyv(frame);
-        case PixelFormat::Nv12: return grey_from_nv12(frame);
-        case PixelFormat::Gray: return frame.bytes;
+RawLayout raw_layout(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Yuyv: return {2, false};  // Y0 U Y1 V: every second byte is luma
         case PixelFormat::RawRgb:
-        case PixelFormat::RawBgr: return mean_of_triples(frame.bytes);
+        case PixelFormat::RawBgr: return {3, true};
+        default: return {1, false};  // GRAY, and NV12's leading luma plane
+    }
+}
+
+// Checks the byte count against the format; the number of grey pixels the frame holds.
+Result<std::size_t> raw_pixel_count(const CameraFrame& frame) {
+    const std::size_t size = frame.bytes.size();
+    switch (frame.format) {
+        case PixelFormat::Yuyv:
+            if (size % 4 != 0)
+                return fail(decode_error("YUYV frame of " + std::to_string(size) + " bytes is not a multiple of 4"));
+            return size / 2;
+        case PixelFormat::Nv12: {
+            const std::size_t w = frame.width, h = frame.height;
+            if (w % 2 != 0 || h % 2 != 0)
+                return fail(decode_error("NV12 frame of " + std::to_string(w) + "x" + std::to_string(h) +
+                                         " has an odd dimension"));
+            if (size != w * h * 3 / 2)
+                return fail(decode_error("NV12 frame of " + std::to_string(w) + "x" + std::to_string(h) + " needs " +
+                                         std::to_string(w * h * 3 / 2) + " bytes, got " + std::to_string(size)));
+            return w * h;
+        }
+        case PixelFormat::Gray: return size;
+        case PixelFormat::RawRgb:
+        case PixelFormat::RawBgr: return size / 3;
+        case PixelFormat::Mjpeg: break;
     }
     return fail(decode_error("unknown pixel format"));
 }
 
+Error too_short(const CameraFrame& frame, std::size_t pixels) {
+    return decode_error(std::string(to_string(frame.format)) + " frame of " + std::to_string(frame.width) + "x" +
+                        std::to_string(frame.height) + " decoded to only " + std::to_string(pixels) + " pixels");
+}
+
+// `count` bytes, one every `Step`: a constant stride lets the compiler copy in vectors (twice as
+// fast as a variable one for YUYV's luma).
+template <std::size_t Step>
+std::uint8_t* copy_every(const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[Step * i];
+    return to + count;
+}
+
+// Every `every`-th pixel (1 or 2) of every `every`-th row, starting at the top-left one.
+void copy_samples(const CameraFrame& frame, std::size_t every, GreyFrame& out) {
+    const RawLayout layout = raw_layout(frame.format);
+    out.width = static_cast<std::uint32_t>((frame.width + every - 1) / every);
+    out.height = static_cast<std::uint32_t>((frame.height + every - 1) / every);
+    out.pixels.resize(std::size_t(out.width) * out.height);
+    const std::size_t row_bytes = std::size_t(frame.width) * layout.bytes_per_pixel;
+    const std::size_t step = every * layout.bytes_per_pixel;
+    std::uint8_t* to = out.pixels.data();
+    for (std::size_t y = 0; y < out.height; ++y) {
+        const std::uint8_t* from = frame.bytes.data() + y * every * row_bytes;
+        if (layout.averaged) {
+            for (std::size_t x = 0; x < out.width; ++x, from += step) *to++ = mean3(from[0], from[1], from[2]);
+        } else if (step == 1) {
+            to = std::copy_n(from, out.width, to);
+        } else if (step == 2) {
+            to = copy_every<2>(from, out.width, to);
+        } else {
+            to = copy_every<4>(from, out.width, to);  // half-size YUYV
+        }
+    }
+}
+
 }  // namespace
 
-std::uint8_t grey_from_yuv(std::uint8_t y, std::uint8_t u, std::uint8_t v) {
-    const int c = 298 * (y - 16);
-    const int d = u - 128;
-    const int e = v - 128;
-    const int r = clamp_byte((c + 409 * e + 128) >> 8);
-    const int g = clamp_byte((c - 100 * d - 208 * e + 128) >> 8);
-    const int b = clamp_byte((c + 516 * d + 128) >> 8);
-    return mean3(r, g, b);
+Result<void> decode_to_grey(const CameraFrame& frame, GreyFrame& out) {
+    const std::size_t needed = static_cast<std::size_t>(frame.width) * frame.height;
+    if (frame.format == PixelFormat::Mjpeg) {
+        TRY(decode_jpeg_luma(frame.bytes, 1, out));
+        if (out.pixels.size() < needed) return fail(too_short(frame, out.pixels.size()));
+        out.width = frame.width;
+        out.height = frame.height;
+        out.pixels.resize(needed);  // data beyond the declared resolution is dropped
+        return {};
+    }
+    const std::size_t available = TRY(raw_pixel_count(frame));
+    if (available < needed) return fail(too_short(frame, available));
+    copy_samples(frame, 1, out);  // only the declared resolution is read
+    return {};
 }
 
 Result<GreyFrame> decode_to_grey(const CameraFrame& frame) {
-    Bytes grey = TRY(grey_bytes(frame));
-    const std::size_t needed = static_cast<std::size_t>(frame.width) * frame.height;
-    if (grey.size() < needed)
-        return fail(decode_error(std::string(to_string(frame.format)) + " frame of " + std::to_string(frame.width) +
-                                 "x" + std::to_string(frame.height) + " decoded to only " +
-                                 std::to_string(grey.size()) + " pixels"));
-    grey.resize(needed);  // data beyond the declared resolution is dropped
-    return GreyFrame{frame.width, frame.height, std::move(grey)};
+    GreyFrame grey;
+    TRY_VOID(decode_to_grey(frame, grey));
+    return grey;
+}
+
+bool decode_to_half_grey(const CameraFrame& frame, GreyFrame& out) {
+    if (frame.format == PixelFormat::Mjpeg) {
+        const auto size = decode_jpeg_luma(frame.bytes, 2, out);
+        return size && size->width == frame.width && size->height == frame.height;
+    }
+    const auto available = raw_pixel_count(frame);
+    if (!available || *available < std::size_t(frame.width) * frame.height) return false;
+    copy_samples(frame, 2, out);
+    return true;
 }
 
 }  // namespace tavrin

@@ -16,12 +16,18 @@ struct GreyFrame {
     std::vector<std::uint8_t> pixels;
 };
 
-// Converts by the frame's pixel format (each pixel's grey is the mean of its R, G and B, rounded
-// down). A frame whose bytes do not fit its format, or whose image comes out shorter than
-// width × height, is an error; an image longer than that is cut to width × height.
+// Converts by the frame's pixel format into `out`, reusing out's buffer from frame to frame. MJPEG,
+// YUYV and NV12 give their luma as it is (the detector only needs contrast, not true grey levels);
+// RGB and BGR give the mean of R, G and B, rounded down. A frame whose bytes do not fit its format,
+// or whose image comes out shorter than width × height, is an error; an image longer than that is
+// cut to width × height.
+Result<void> decode_to_grey(const CameraFrame& frame, GreyFrame& out);
 Result<GreyFrame> decode_to_grey(const CameraFrame& frame);
 
-// BT.601 studio-range YUV to the mean of R, G and B, rounded down.
-std::uint8_t grey_from_yuv(std::uint8_t y, std::uint8_t u, std::uint8_t v);
+// The same picture at half width and height (rounded up) for a quick first look: MJPEG scaled by
+// libjpeg while decoding, the other formats as every second pixel of every second row. False when
+// the frame cannot be read so (decode_to_grey then tells why), or when its picture is not exactly
+// the declared width × height.
+bool decode_to_half_grey(const CameraFrame& frame, GreyFrame& out);
 
 }  // namespace tavrin

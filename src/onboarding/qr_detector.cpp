@@ -5,22 +5,25 @@
 namespace tavrin {
 
 struct QrDetector::Settings {
-    ZXing::DecodeHints hints;
+    ZXing::DecodeHints with_smaller_copies;
+    ZXing::DecodeHints frame_only;
 };
 
 QrDetector::QrDetector() : settings_(std::make_unique<Settings>()) {
-    settings_->hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    settings_->with_smaller_copies.setFormats(ZXing::BarcodeFormat::QRCode);
+    settings_->frame_only.setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false);
 }
 
 QrDetector::~QrDetector() = default;
 
-std::vector<std::string> QrDetector::decode_all(const GreyFrame& frame) const {
+std::vector<std::string> QrDetector::decode_all(const GreyFrame& frame, Downscaled downscaled) const {
     std::vector<std::string> payloads;
     if (frame.width == 0 || frame.height == 0) return payloads;
     const ZXing::ImageView view(frame.pixels.data(), static_cast<int>(frame.width), static_cast<int>(frame.height),
                                 ZXing::ImageFormat::Lum);
     try {
-        for (const ZXing::Result& code : ZXing::ReadBarcodes(view, settings_->hints)) {
+        for (const ZXing::Result& code : ZXing::ReadBarcodes(
+                 view, downscaled == Downscaled::AlsoTried ? settings_->with_smaller_copies : settings_->frame_only)) {
             if (!code.isValid()) continue;
             const ZXing::ByteArray& bytes = code.bytes();
             payloads.emplace_back(bytes.begin(), bytes.end());

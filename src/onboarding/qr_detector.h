@@ -16,9 +16,14 @@ public:
     QrDetector(const QrDetector&) = delete;
     QrDetector& operator=(const QrDetector&) = delete;
 
+    // Whether zxing-cpp, after the frame itself, also looks at its own smaller copies of it (which
+    // reads codes too large, blurred or low in contrast for the frame itself). Not worth it on a
+    // picture that is already small.
+    enum class Downscaled { AlsoTried, NotTried };
+
     // The raw payload bytes of every code that decodes, in the detector's order. Codes that are
     // found but cannot be read are left out. Payloads are never converted between character sets.
-    std::vector<std::string> decode_all(const GreyFrame& frame) const;
+    std::vector<std::string> decode_all(const GreyFrame& frame, Downscaled downscaled = Downscaled::AlsoTried) const;
 
 private:
     struct Settings;

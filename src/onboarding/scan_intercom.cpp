@@ -2,9 +2,8 @@
 #include "core/strict_json.h"
 #include "introductions/inbound_introduction.h"
 #include "introductions/local_store.h"
-#include "onboarding/grey_frame.h"
+#include "onboarding/frame_scanner.h"
 #include "onboarding/operator_introduction.h"
-#include "onboarding/qr_detector.h"
 #include "onboarding/random_uuid.h"
 #include "onboarding/scan_intercom_flow.h"
 
@@ -12,20 +11,19 @@ namespace tavrin {
 namespace {
 
 // Grabs frames until one holds a QR code with a non-empty payload. Whatever way this returns, the
-// frame, the detector and then the camera are released (in that order) on the way out.
+// frame, the scanner and then the camera are released (in that order) on the way out.
 Result<std::string> scan_for_payload(CameraOpener& cameras, ScanClock& clock) {
     const std::unique_ptr<Camera> camera = TRY(cameras.open_camera(0, CameraFormatRequest{}));
     TRY_VOID(camera->open_stream());
     status_line("CAMERA_STREAM_OPEN", "PASS");
     const auto deadline = clock.now() + scan_deadline;
-    const QrDetector detector;
+    FrameScanner scanner;
     while (true) {
         // Only here is the deadline looked at: a blocking grab is not cut short, and a code found
         // in the last iteration is still taken.
         if (clock.now() >= deadline) return fail_code("QR_SCAN_TIMEOUT");
         const CameraFrame frame = TRY(camera->grab_frame());
-        const GreyFrame grey = TRY(decode_to_grey(frame));
-        for (std::string& payload : detector.decode_all(grey)) {
+        for (std::string& payload : TRY(scanner.scan(frame))) {
             if (payload.empty()) continue;
             status_line("QR_PAYLOAD_DECODED", "PASS");
             return std::move(payload);

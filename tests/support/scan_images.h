@@ -2,9 +2,12 @@
 // Pictures for the scanner's tests and benchmarks: QR codes drawn on a grey canvas, and that
 // canvas encoded as the camera formats (MJPEG, YUYV, NV12).
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -56,6 +59,40 @@ inline GreyCanvas qr_canvas(std::string_view payload, std::uint32_t scale = 4) {
     GreyCanvas canvas(side, side);
     canvas.draw_qr(payload, 4 * scale, 4 * scale, scale);
     return canvas;
+}
+
+// The canvas turned by `degrees` (counter-clockwise) about its centre, sampled bilinearly; corners
+// that come from outside the canvas take `fill`.
+inline GreyCanvas rotated(const GreyCanvas& in, double degrees, std::uint8_t fill) {
+    GreyCanvas out(in.width, in.height, fill);
+    const double turn = degrees * 3.14159265358979323846 / 180.0, c = std::cos(turn), s = std::sin(turn);
+    const double cx = (in.width - 1) / 2.0, cy = (in.height - 1) / 2.0;
+    for (std::uint32_t y = 0; y < in.height; ++y)
+        for (std::uint32_t x = 0; x < in.width; ++x) {
+            const double sx = c * (x - cx) - s * (y - cy) + cx, sy = s * (x - cx) + c * (y - cy) + cy;
+            if (sx < 0 || sy < 0 || sx > in.width - 1.0 || sy > in.height - 1.0) continue;
+            const auto x0 = static_cast<std::uint32_t>(sx), y0 = static_cast<std::uint32_t>(sy);
+            const std::uint32_t x1 = std::min(x0 + 1, in.width - 1), y1 = std::min(y0 + 1, in.height - 1);
+            const double fx = sx - x0, fy = sy - y0;
+            auto at = [&](std::uint32_t px, std::uint32_t py) { return double(in.pixels[py * in.width + px]); };
+            const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+            const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+            out.pixels[y * in.width + x] = static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+        }
+    return out;
+}
+
+// Adds Gaussian noise of the given standard deviation, the same for the same seed.
+inline void add_noise(GreyCanvas& canvas, double sigma, std::uint32_t seed = 1) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (std::uint8_t& p : canvas.pixels)
+        p = static_cast<std::uint8_t>(std::clamp<long>(std::lround(p + noise(random)), 0, 255));
+}
+
+// Maps black to `dark` and white to `light`, keeping the levels between in proportion.
+inline void squeeze_levels(GreyCanvas& canvas, std::uint8_t dark, std::uint8_t light) {
+    for (std::uint8_t& p : canvas.pixels) p = static_cast<std::uint8_t>(dark + (p * (light - dark) + 127) / 255);
 }
 
 inline CameraFrame gray_frame(const GreyCanvas& canvas) {

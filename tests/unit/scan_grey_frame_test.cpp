@@ -9,29 +9,33 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct YuvCase {
-    std::uint8_t y, u, v, grey;
+    std::uint8_t y, u, v;
 };
 
-class YuvToGrey : public ::testing::TestWithParam<YuvCase> {};
+class LumaAsItIs : public ::testing::TestWithParam<YuvCase> {};
 
-// Expected values worked out by hand from the studio-range formulas.
-TEST_P(YuvToGrey, FollowsTheFixedPointFormulas) {
+// The grey of YUYV and NV12 is their Y byte: no range expansion, no chroma.
+TEST_P(LumaAsItIs, WhateverTheChroma) {
     const auto& c = GetParam();
-    EXPECT_EQ(grey_from_yuv(c.y, c.u, c.v), c.grey);
+    for (const CameraFrame& frame : {CameraFrame{2, 2, PixelFormat::Yuyv, {c.y, c.u, c.y, c.v, c.y, c.u, c.y, c.v}},
+                                     CameraFrame{2, 2, PixelFormat::Nv12, {c.y, c.y, c.y, c.y, c.u, c.v}}}) {
+        auto grey = decode_to_grey(frame);
+        ASSERT_TRUE(grey) << grey.error().text();
+        EXPECT_EQ(grey->pixels, Bytes(4, c.y)) << to_string(frame.format);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(KnownPixels, YuvToGrey,
-                         ::testing::Values(YuvCase{16, 128, 128, 0},     // studio black
-                                           YuvCase{235, 128, 128, 255},  // studio white
-                                           YuvCase{0, 128, 128, 0},      // below black: negative, clamped
-                                           YuvCase{255, 128, 128, 255},  // above white: clamped
-                                           YuvCase{17, 128, 128, 1},     // the +128 rounding term
-                                           YuvCase{100, 128, 128, 98},
-                                           YuvCase{100, 100, 150, 88},   // all three channels differ
-                                           YuvCase{100, 150, 100, 102},  // U and V swapped differs
-                                           YuvCase{128, 128, 255, 137},  // R clamped high
-                                           YuvCase{81, 90, 240, 85},     // red: G and B clamped low
-                                           YuvCase{41, 240, 110, 85}));  // blue
+INSTANTIATE_TEST_SUITE_P(KnownPixels, LumaAsItIs,
+                         ::testing::Values(YuvCase{16, 128, 128},    // studio black
+                                           YuvCase{235, 128, 128},   // studio white
+                                           YuvCase{0, 128, 128},     // below black
+                                           YuvCase{255, 128, 128},   // above white
+                                           YuvCase{17, 128, 128},    // one above black
+                                           YuvCase{128, 128, 255},   // V at its top
+                                           YuvCase{100, 100, 150},   // U and V differ
+                                           YuvCase{100, 150, 100},   // swapped
+                                           YuvCase{81, 90, 240},     // red
+                                           YuvCase{41, 240, 110}));  // blue
 
 struct LayoutCase {
     const char* name;
@@ -53,23 +57,22 @@ TEST_P(GreyLayout, PlacesEachPixel) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, GreyLayout,
     ::testing::Values(
-        // Y0 U Y1 V: both pixels share the pair's chroma.
-        LayoutCase{"Yuyv", {2, 2, PixelFormat::Yuyv, {16, 128, 235, 128, 100, 100, 17, 150}}, {0, 255, 88, 12}},
-        // Chroma rows at half height: the lower 2×2 blocks use the second U,V row.
+        // Y0 U Y1 V: the luma is every second byte.
+        LayoutCase{"Yuyv", {2, 2, PixelFormat::Yuyv, {16, 128, 235, 128, 100, 100, 17, 150}}, {16, 235, 100, 17}},
+        // The luma plane comes first; the chroma rows after it are not read.
         LayoutCase{"Nv12",
-                   {4, 4, PixelFormat::Nv12, {100, 100, 100, 100, 100, 100, 100, 100,  //
-                                              100, 100, 100, 100, 100, 100, 100, 100,  //
+                   {4, 4, PixelFormat::Nv12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,  //
                                               100, 150, 128, 128, 128, 128, 100, 150}},
-                   {88, 88, 98, 98, 88, 88, 98, 98, 98, 98, 88, 88, 98, 98, 88, 88}},
+                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
         LayoutCase{"Gray", {3, 1, PixelFormat::Gray, {0, 7, 255}}, {0, 7, 255}},
         LayoutCase{"RawRgb", {2, 1, PixelFormat::RawRgb, {10, 20, 31, 255, 255, 254}}, {20, 254}},
         LayoutCase{"RawBgr", {2, 1, PixelFormat::RawBgr, {31, 20, 10, 0, 0, 2}}, {20, 0}},
         // Data beyond width × height is cut off.
         LayoutCase{"GrayLongerIsCropped", {2, 2, PixelFormat::Gray, {1, 2, 3, 4, 5, 6}}, {1, 2, 3, 4}},
-        LayoutCase{"YuyvLongerIsCropped", {1, 1, PixelFormat::Yuyv, {235, 128, 16, 128}}, {255}}),
+        LayoutCase{"YuyvLongerIsCropped", {1, 1, PixelFormat::Yuyv, {235, 128, 16, 128}}, {235}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GreyFromMjpeg, AveragesTheDecodedRgb) {
+TEST(GreyFromMjpeg, TakesTheJpegLuma) {
     testing::GreyCanvas canvas(16, 8, 255);
     for (std::uint32_t x = 0; x < 8; ++x)
         for (std::uint32_t y = 0; y < 8; ++y) canvas.pixels[y * 16 + x] = 0;
@@ -87,6 +90,84 @@ TEST(GreyFromMjpeg, ImageLargerThanDeclaredIsCropped) {
     auto grey = decode_to_grey(frame);
     ASSERT_TRUE(grey) << grey.error().text();
     EXPECT_EQ(grey->pixels.size(), 16u * 8u);
+}
+
+// A 5×3 picture whose pixel at (x, y) is 10·y + x + 5.
+testing::GreyCanvas numbered_canvas() {
+    testing::GreyCanvas canvas(5, 3);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 5; ++x) canvas.pixels[y * 5 + x] = static_cast<std::uint8_t>(10 * y + x + 5);
+    return canvas;
+}
+
+CameraFrame yuyv_of(const testing::GreyCanvas& canvas) {  // Y taken as the grey itself
+    CameraFrame frame{canvas.width, canvas.height, PixelFormat::Yuyv, {}};
+    for (std::uint8_t g : canvas.pixels) frame.bytes.insert(frame.bytes.end(), {g, 128});
+    frame.bytes.resize(frame.bytes.size() + frame.bytes.size() % 4, 128);  // whole Y U Y V groups
+    return frame;
+}
+
+CameraFrame rgb_of(const testing::GreyCanvas& canvas) {
+    CameraFrame frame{canvas.width, canvas.height, PixelFormat::RawRgb, {}};
+    for (std::uint8_t g : canvas.pixels) frame.bytes.insert(frame.bytes.end(), {std::uint8_t(g + 1), g, std::uint8_t(g - 1)});
+    return frame;
+}
+
+// Every second pixel of every second row, the odd last column and row included.
+TEST(HalfGrey, TakesEverySecondPixelOfEverySecondRow) {
+    const auto canvas = numbered_canvas();
+    for (const CameraFrame& frame : {testing::gray_frame(canvas), yuyv_of(canvas), rgb_of(canvas)}) {
+        GreyFrame half;
+        ASSERT_TRUE(decode_to_half_grey(frame, half)) << to_string(frame.format);
+        EXPECT_EQ(half.width, 3u);
+        EXPECT_EQ(half.height, 2u);
+        EXPECT_EQ(half.pixels, (Bytes{5, 7, 9, 25, 27, 29})) << to_string(frame.format);
+    }
+}
+
+TEST(HalfGrey, Nv12ReadsOnlyItsLumaPlane) {
+    GreyFrame half;
+    ASSERT_TRUE(decode_to_half_grey({4, 2, PixelFormat::Nv12, {1, 2, 3, 4, 5, 6, 7, 8, 200, 200, 200, 200}}, half));
+    EXPECT_EQ(half.pixels, (Bytes{1, 3}));
+}
+
+TEST(HalfGrey, MjpegIsScaledWhileDecoding) {
+    testing::GreyCanvas canvas(32, 18, 255);
+    for (std::uint32_t y = 0; y < 18; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x) canvas.pixels[y * 32 + x] = 0;
+    GreyFrame half;
+    ASSERT_TRUE(decode_to_half_grey(testing::mjpeg_frame(canvas, 100), half));
+    EXPECT_EQ(half.width, 16u);
+    EXPECT_EQ(half.height, 9u);
+    ASSERT_EQ(half.pixels.size(), 16u * 9u);
+    EXPECT_LE(half.pixels[0], 3);      // black half
+    EXPECT_GE(half.pixels[15], 252);  // white half
+}
+
+// The buffer is reused: a smaller frame after a larger one leaves nothing of the larger behind.
+TEST(HalfGrey, ReusedPictureTakesEachFramesSize) {
+    GreyFrame half;
+    ASSERT_TRUE(decode_to_half_grey(testing::gray_frame(testing::GreyCanvas(64, 48, 7)), half));
+    ASSERT_TRUE(decode_to_half_grey(testing::gray_frame(numbered_canvas()), half));
+    EXPECT_EQ(half.width, 3u);
+    EXPECT_EQ(half.height, 2u);
+    EXPECT_EQ(half.pixels, (Bytes{5, 7, 9, 25, 27, 29}));
+}
+
+// Frames the half picture cannot come from; decode_to_grey says why.
+TEST(HalfGrey, RefusesWhatTheFullDecodeRejectsOrCrops) {
+    const Bytes jpeg_16x16 = testing::jpeg_bytes(testing::GreyCanvas(16, 16));
+    for (const CameraFrame& frame : {CameraFrame{2, 1, PixelFormat::Yuyv, Bytes(6, 16)},
+                                     CameraFrame{4, 4, PixelFormat::Yuyv, Bytes(16, 16)},
+                                     CameraFrame{3, 2, PixelFormat::Nv12, Bytes(9, 16)},
+                                     CameraFrame{2, 2, PixelFormat::Gray, Bytes(3, 0)},
+                                     CameraFrame{2, 2, PixelFormat::Mjpeg, Bytes(64, 0x55)},
+                                     CameraFrame{16, 8, PixelFormat::Mjpeg, jpeg_16x16},   // cropped by the full decode
+                                     CameraFrame{16, 17, PixelFormat::Mjpeg, jpeg_16x16}}) {
+        GreyFrame half;
+        EXPECT_FALSE(decode_to_half_grey(frame, half)) << to_string(frame.format) << " " << frame.width << "x"
+                                                        << frame.height;
+    }
 }
 
 struct BadFrameCase {
