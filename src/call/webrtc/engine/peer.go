@@ -9,8 +9,8 @@ import (
 	"sync/atomic"
 	"time"
 
-	"github.com/pion/interceptor"
 	"github.com/pion/ice/v2"
+	"github.com/pion/interceptor"
 	"github.com/pion/sdp/v3"
 	"github.com/pion/webrtc/v3"
 )
@@ -27,6 +27,10 @@ const (
 	iceDisconnectedTimeout = 5 * time.Second
 	iceFailedTimeout       = 60 * time.Second
 	iceKeepaliveInterval   = 2 * time.Second
+
+	// A lost DTLS flight is sent again after this long (pion's default is 1 s, with no backoff). A
+	// handshake has two round trips each way, so on a lossy link this is most of a lost packet's cost.
+	dtlsRetransmissionInterval = 500 * time.Millisecond
 
 	receiveBufferSize = 1500
 )
@@ -106,6 +110,7 @@ func settings(config peerConfig) webrtc.SettingEngine {
 	s.SetNetworkTypes([]webrtc.NetworkType{webrtc.NetworkTypeUDP4})
 	s.SetICEMulticastDNSMode(ice.MulticastDNSModeDisabled)
 	s.SetICETimeouts(iceDisconnectedTimeout, iceFailedTimeout, iceKeepaliveInterval)
+	s.SetDTLSRetransmissionInterval(dtlsRetransmissionInterval)
 	s.SetIncludeLoopbackCandidate(config.includeLoopback)
 	if config.hostIPs != "" {
 		allowed := map[string]bool{}
