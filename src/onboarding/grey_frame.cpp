@@ -23,8 +23,16 @@ Bytes mean_of_triples(std::span<const std::uint8_t> bytes) {
     return grey;
 }
 
+// 8K UHD: more than any camera mode the scanner is offered.
+constexpr std::size_t largest_mjpeg_pixels = std::size_t{7680} * 4320;
+
+// Only as much of the image as the frame's size asks for is decoded.
 Result<Bytes> grey_from_mjpeg(const CameraFrame& frame) {
-    RgbImage image = TRY(decode_jpeg_to_rgb(frame.bytes));
+    const std::size_t pixels = std::size_t{frame.width} * frame.height;
+    if (pixels > largest_mjpeg_pixels)
+        return fail(decode_error("MJPEG frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                 " is larger than 7680x4320"));
+    RgbImage image = TRY(decode_jpeg_to_rgb(frame.bytes, pixels));
     return mean_of_triples(image.rgb);
 }
 
