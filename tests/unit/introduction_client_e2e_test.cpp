@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -313,6 +314,15 @@ TEST_F(AddIntercom, ShowsThePictureAndPasses) {
                                        "TAVRIN_QR_DISPLAYED=PASS\nADD_INTERCOM=PASS\n");
     // The path, which holds blanks, arrives as one argument.
     EXPECT_EQ(slurp((root_ / "opener.log").string()), "1\n" + qr_path().string() + "\n");
+}
+
+// The program ignores SIGPIPE for itself; the viewer it starts must not inherit that.
+TEST_F(AddIntercom, OpenerStartsWithSigpipeAtItsDefault) {
+    std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$OPENER_LOG\"\n";
+    auto r = run_add_intercom("0");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const unsigned long long ignored = std::stoull(slurp((root_ / "opener.log").string()), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
 }
 
 TEST_F(AddIntercom, OpenerFailureEndsWithQrDisplayFailedAndKeepsTheFiles) {
