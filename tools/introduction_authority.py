@@ -23,6 +23,8 @@ base URL the client is given:
     fixed-id/<id>      this introduction id every time
     pretty             the envelope written indented with a final line end
     size/<n>           padded (with an unsigned extra member) to exactly n bytes
+    endless            a 200 answer whose body never ends (no length is given; only the client
+                       leaving stops it)
     status/<code>/<percent-encoded body>
                        answer with that status and body instead (the body may be empty)
 e.g. https://127.0.0.1:N/fixed-id/intro-1/pretty/v1/introduction/create
@@ -89,7 +91,7 @@ class Behaviour:
     """What the path in front of the endpoint asks for."""
 
     def __init__(self, prefix):
-        self.expired = self.other_seat = self.unsafe_id = self.pretty = False
+        self.expired = self.other_seat = self.unsafe_id = self.pretty = self.endless = False
         self.fixed_id = self.size = self.status = None
         self.status_body = b""
         segments = [s for s in prefix.split("/") if s]
@@ -105,6 +107,8 @@ class Behaviour:
                 self.unsafe_id = True
             elif word == "pretty":
                 self.pretty = True
+            elif word == "endless":
+                self.endless = True
             elif word == "fixed-id" and i < len(segments):
                 self.fixed_id = urllib.parse.unquote(segments[i])
                 i += 1
@@ -174,6 +178,19 @@ def make_handler(authority, verbose):
             self.end_headers()
             self.wfile.write(body)
 
+        def reply_endless(self):
+            # HTTP/1.0 without a length: the body lasts until the connection closes.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.end_headers()
+            chunk = b"[" * 65536
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:  # the client has gone (reset, broken pipe, TLS closed)
+                pass
+            self.close_connection = True
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length)
@@ -188,6 +205,8 @@ def make_handler(authority, verbose):
                 return self.reply(404, json.dumps({"error": str(e)}).encode("utf-8"))
             if behaviour.status is not None:
                 return self.reply(behaviour.status, behaviour.status_body)
+            if behaviour.endless:
+                return self.reply_endless()
             if content_type.split(";")[0].strip().lower() != "application/json":
                 return self.reply(415, b'{"error":"expected application/json"}')
             try:

@@ -22,26 +22,6 @@ Result<void> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-Result<std::string> read_all(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(Error::os(errno));
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int error = errno;
-            ::close(fd);
-            return fail(Error::os(error));
-        }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 Result<webrtc::SdpType> kind_from(const std::string& name) {
     if (auto type = webrtc::sdp_type_from_string(name)) return *type;
     return fail(Error::component("JSON error: unknown variant \"" + name +
@@ -87,7 +67,7 @@ Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes) {
 }
 
 Result<webrtc::SessionDescription> read_signal_file(const std::string& path) {
-    std::string bytes = TRY(read_all(path));
+    std::string bytes = TRY(read_bounded_file(path, signal_file_limit));
     return parse_signal_file(bytes);
 }
 

@@ -1,6 +1,8 @@
 #include "core/status_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -14,10 +16,21 @@ std::mutex& stdout_lock() {
     return m;
 }
 
+// Called with the output lock held, so no other thread writes after the failure. Other threads
+// may be in the middle of anything: the process ends without running destructors.
+[[noreturn]] void end_run_on_lost_stdout(int error) {
+    const std::string line = "Error: " + Error::os(error == 0 ? EIO : error).diagnostic() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void write_locked(std::FILE* stream, std::string_view text) {
     std::lock_guard lock(stdout_lock());
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    const bool flushed = std::fflush(stream) == 0;
+    if (stream == stdout && !(written && flushed)) end_run_on_lost_stdout(errno);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Standard output of the program: KEY=VALUE status lines and the few other texts it prints.
 // Every write takes the output lock, writes the whole text and flushes at once, so lines from
-// different threads never mix within a line.
+// different threads never mix within a line. Standard output that cannot be written (closed, or
+// its reader gone) ends the run at once: the error line on standard error, if that can still be
+// written, and exit status 1.
 
 #include <string_view>
 

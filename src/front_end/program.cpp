@@ -15,6 +15,7 @@
 #include "core/status_line.h"
 #include "core/text.h"
 #include "front_end/banner.h"
+#include "front_end/standard_streams.h"
 #include "introductions/inbound_introduction.h"
 #include "introductions/introduction_client.h"
 #include "onboarding/operator_introduction.h"
@@ -80,6 +81,10 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
 }  // namespace
 
 int run_program(std::vector<std::string> args) {
+    if (auto streams = secure_standard_streams(); !streams) {
+        write_stderr("Error: " + streams.error().diagnostic() + "\n");
+        return 1;
+    }
     std::optional<asio::io_context> entry;
     std::optional<asio::thread_pool> workers;
     try {

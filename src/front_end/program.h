@@ -1,5 +1,6 @@
 #pragma once
-// The process entry: builds the runtime, runs the top-level task, returns the exit status.
+// The process entry: secures the standard streams, builds the runtime, runs the top-level task,
+// returns the exit status.
 
 #include <string>
 #include <vector>

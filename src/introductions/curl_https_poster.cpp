@@ -23,9 +23,21 @@ Error curl_error(CURLcode code, const char* detail) {
     return Error::component(text);
 }
 
-size_t append_body(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+struct BodySink {
+    std::string* body;
+    bool too_large = false;
+};
+
+// Returning less than was handed over makes libcurl stop the transfer (CURLE_WRITE_ERROR).
+size_t append_body(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t n = size * count;
+    if (n > largest_response_body - sink->body->size()) {
+        sink->too_large = true;
+        return 0;
+    }
+    sink->body->append(data, n);
+    return n;
 }
 
 }  // namespace
@@ -40,6 +52,7 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     if (!headers) return fail(Error::component("curl_slist_append failed"));
 
     HttpsResponse response;
+    BodySink sink{&response.body};
     char detail[CURL_ERROR_SIZE] = {};
     CURL* h = handle.get();
     CURLcode code = CURLE_OK;
@@ -57,10 +70,13 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     set(CURLOPT_POSTFIELDS, body.data());
     set(CURLOPT_WRITEFUNCTION, append_body);
-    set(CURLOPT_WRITEDATA, &response.body);
+    set(CURLOPT_WRITEDATA, &sink);
+    // A declared length over the limit is refused before any of the body arrives.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest_response_body));
     if (code != CURLE_OK) return fail(curl_error(code, detail));
 
     code = curl_easy_perform(h);
+    if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) return fail_code("INTRODUCTION_RESPONSE_TOO_LARGE");
     if (code != CURLE_OK) return fail(curl_error(code, detail));
     code = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
     if (code != CURLE_OK) return fail(curl_error(code, detail));

@@ -6,7 +6,7 @@
 namespace tavrin {
 
 Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path) {
-    std::string bytes = TRY(read_whole_file(path));
+    std::string bytes = TRY(read_whole_file(path, introduction_file_limit));
     AlmAuthorizedIntroduction envelope = TRY(read_alm_introduction(bytes));
     std::uint64_t now = TRY(unix_now());
     PublicKey key = TRY(introduction_public_key());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/bounded_file.h"
 #include "core/error.h"
 #include "introductions/alm_introduction.h"
 
@@ -31,6 +32,11 @@ struct AcceptedIntroduction {
     ContactRelationship relationship;
     std::filesystem::path path;
 };
+
+// An introduction has to fit one QR code (under 3 KB); the largest scanned payload the program
+// stores (64 KiB) still reads back.
+inline constexpr ReadLimit introduction_file_limit{64 * 1024, "INTRODUCTION_FILE_TOO_LARGE",
+                                                   "INTRODUCTION_FILE_NOT_REGULAR"};
 
 Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path);
 Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path);

@@ -58,21 +58,8 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
     return fsync_directory(path.parent_path());
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return fail(Error::os(errno));
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::os(errno));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
+Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit) {
+    return read_bounded_file(path, limit);
 }
 
 }  // namespace tavrin

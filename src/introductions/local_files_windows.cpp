@@ -49,16 +49,20 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
     return file.close();
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
+// Only a disk file is read (not a console, pipe or device), and never more than one byte beyond
+// the limit.
+Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return fail(last_error());
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail_code(std::string(limit.not_regular_code));
     std::string bytes;
     char buffer[65536];
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return fail(last_error());
         if (n == 0) break;
+        if (n > limit.max_bytes - bytes.size()) return fail_code(std::string(limit.too_large_code));
         bytes.append(buffer, n);
     }
     return bytes;

@@ -20,14 +20,18 @@ Result<std::filesystem::path> local_store_dir() {
 
 Result<std::string> local_seat_id() {
     const std::filesystem::path file = TRY(local_store_dir()) / "seat.json";
-    auto bytes = read_whole_file(file);
+    auto bytes = read_whole_file(file, seat_file_limit);
     if (!bytes) {
         std::error_code ec;
         if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
             return fail_code("LOCAL_SEAT_NOT_PROVISIONED");
         return fail(bytes.error());
     }
-    Json seat = TRY(parse_strict_json(*bytes));
+    return parse_seat_file(*bytes);
+}
+
+Result<std::string> parse_seat_file(std::string_view bytes) {
+    Json seat = TRY(parse_strict_json(bytes));
     TRY_VOID(require_object(seat, "a seat"));
     std::string seat_id = TRY(require_string(seat, "seat_id"));
     if (is_blank(seat_id)) return fail_code("LOCAL_SEAT_INVALID");

@@ -90,12 +90,23 @@ void copy_samples(const CameraFrame& frame, std::size_t every, GreyFrame& out) {
     }
 }
 
+// 8K UHD: more than any camera mode the scanner is offered.
+constexpr std::size_t largest_mjpeg_pixels = std::size_t{7680} * 4320;
+
+Result<void> check_mjpeg_size(const CameraFrame& frame) {
+    if (std::size_t{frame.width} * frame.height > largest_mjpeg_pixels)
+        return fail(decode_error("MJPEG frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                 " is larger than 7680x4320"));
+    return {};
+}
+
 }  // namespace
 
 Result<void> decode_to_grey(const CameraFrame& frame, GreyFrame& out) {
     const std::size_t needed = static_cast<std::size_t>(frame.width) * frame.height;
     if (frame.format == PixelFormat::Mjpeg) {
-        TRY(decode_jpeg_luma(frame.bytes, 1, out));
+        TRY_VOID(check_mjpeg_size(frame));
+        TRY(decode_jpeg_luma(frame.bytes, 1, needed, out));  // only as much as the frame's size asks for
         if (out.pixels.size() < needed) return fail(too_short(frame, out.pixels.size()));
         out.width = frame.width;
         out.height = frame.height;
@@ -116,7 +127,9 @@ Result<GreyFrame> decode_to_grey(const CameraFrame& frame) {
 
 bool decode_to_half_grey(const CameraFrame& frame, GreyFrame& out) {
     if (frame.format == PixelFormat::Mjpeg) {
-        const auto size = decode_jpeg_luma(frame.bytes, 2, out);
+        if (!check_mjpeg_size(frame)) return false;
+        const std::size_t half = std::size_t{(frame.width + 1) / 2} * ((frame.height + 1) / 2);
+        const auto size = decode_jpeg_luma(frame.bytes, 2, half, out);
         return size && size->width == frame.width && size->height == frame.height;
     }
     const auto available = raw_pixel_count(frame);

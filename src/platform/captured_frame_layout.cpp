@@ -33,7 +33,8 @@ std::vector<std::uint8_t> packed_frame_bytes(std::span<const std::uint8_t> buffe
     if (!layout) return {buffer.begin(), buffer.end()};
     const std::size_t stride = std::max<std::size_t>(bytes_per_line, layout->row_bytes);
     std::vector<std::uint8_t> packed;
-    packed.reserve(layout->row_bytes * layout->rows);
+    // The declared size can be far beyond what the buffer holds: never reserve more than is there.
+    packed.reserve(std::min(layout->row_bytes * layout->rows, buffer.size()));
     for (std::size_t row = 0; row < layout->rows && row * stride + layout->row_bytes <= buffer.size(); ++row) {
         const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(row * stride);
         packed.insert(packed.end(), start, start + static_cast<std::ptrdiff_t>(layout->row_bytes));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "onboarding/dialog.h"
+#include "platform/spawn_attributes.h"
 
 extern char** environ;
 
@@ -115,7 +116,8 @@ int ask_with_zenity(std::string_view caption, std::string_view text) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+    const platform::ChildSpawnAttributes attributes;
+    const int spawned = posix_spawnp(&pid, "zenity", &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return 0;
     int status = 0;

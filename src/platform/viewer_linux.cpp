@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/spawn_attributes.h"
+
 extern char** environ;
 
 namespace tavrin::platform {
@@ -17,7 +19,8 @@ Result<void> open_with_system_viewer(const std::filesystem::path& path) {
     char* argv[] = {program.data(), argument.data(), nullptr};
 
     pid_t child = 0;
-    if (int err = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ); err != 0)
+    const ChildSpawnAttributes attributes;
+    if (int err = posix_spawnp(&child, program.c_str(), nullptr, attributes.get(), argv, environ); err != 0)
         return fail(Error::os(err));
 
     int status = 0;

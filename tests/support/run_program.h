@@ -13,12 +13,21 @@ struct ProgramRun {
     std::string err;
 };
 
+// How one of the child's standard streams is set up.
+enum class StreamSetup {
+    Piped,       // a pipe to or from the test (the default)
+    Closed,      // the descriptor is closed when the program starts
+    ReaderGone,  // output only: a pipe whose reading end is already closed
+};
+
 struct ProgramOptions {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;  // set (added to the inherited environment)
     std::vector<std::string> unset_env;
     std::string stdin_text;
     std::string working_dir;  // empty: inherited
+    StreamSetup stdin_setup = StreamSetup::Piped;
+    StreamSetup stdout_setup = StreamSetup::Piped;
 };
 
 ProgramRun run_program_process(const ProgramOptions& options);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -250,6 +251,29 @@ TEST_F(IntroductionService, LargestResponseThatFitsDecodesBackFromItsPicture) {
               std::vector<std::string>{slurp((outbound() / names[0]).string())});
 }
 
+// A body over the limit ends the exchange, whether its length is given up front or it never ends;
+// nothing is stored.
+class OversizedResponse : public IntroductionService, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(OversizedResponse, IsRefusedAndNothingIsStored) {
+    auto r = run("introduction", GetParam());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(after_banner(r.out), "ROLE=introduction\n");
+    EXPECT_EQ(r.err, code_line("INTRODUCTION_RESPONSE_TOO_LARGE"));
+    EXPECT_EQ(files_in(outbound()).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(IntroductionService, OversizedResponse,
+                         ::testing::Values("/size/65537", "/endless"),
+                         [](const auto& info) { return info.param == "/endless" ? "Endless" : "DeclaredLength"; });
+
+// The largest body within the limit is read whole and goes on to the next check.
+TEST_F(IntroductionService, ResponseAtTheLimitIsRead) {
+    auto r = run("introduction", "/size/65536");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, code_line("INTRODUCTION_QR_PAYLOAD_TOO_LARGE"));
+}
+
 // add-intercom, with a stand-in opener on PATH that records its arguments and exits with the
 // code it is told.
 class AddIntercom : public IntroductionService {
@@ -290,6 +314,15 @@ TEST_F(AddIntercom, ShowsThePictureAndPasses) {
                                        "TAVRIN_QR_DISPLAYED=PASS\nADD_INTERCOM=PASS\n");
     // The path, which holds blanks, arrives as one argument.
     EXPECT_EQ(slurp((root_ / "opener.log").string()), "1\n" + qr_path().string() + "\n");
+}
+
+// The program ignores SIGPIPE for itself; the viewer it starts must not inherit that.
+TEST_F(AddIntercom, OpenerStartsWithSigpipeAtItsDefault) {
+    std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$OPENER_LOG\"\n";
+    auto r = run_add_intercom("0");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const unsigned long long ignored = std::stoull(slurp((root_ / "opener.log").string()), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
 }
 
 TEST_F(AddIntercom, OpenerFailureEndsWithQrDisplayFailedAndKeepsTheFiles) {

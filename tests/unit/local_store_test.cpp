@@ -139,8 +139,9 @@ TEST(WriteNewFile, WritesLargeContentWhole) {
 
 TEST(ReadWholeFile, ReportsTheOsError) {
     TempDir dir;
-    EXPECT_EQ(read_whole_file(dir.path() / "absent").error().diagnostic(), "No such file or directory (os error 2)");
-    EXPECT_EQ(read_whole_file(dir.path()).error().diagnostic(), "Is a directory (os error 21)");
+    EXPECT_EQ(read_whole_file(dir.path() / "absent", seat_file_limit).error().diagnostic(),
+              "No such file or directory (os error 2)");
+    EXPECT_EQ(read_whole_file(dir.path(), seat_file_limit).error().diagnostic(), "Is a directory (os error 21)");
 }
 
 TEST(CreateDirectories, AcceptsExistingAndRefusesAFileInTheWay) {

@@ -39,5 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ShortBuffer", {1, 2, 0, 3}, PixelFormat::Gray, 2, 2, 3, {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A mode far larger than the buffer (found by fuzzing: 65535 × 65535 reserved 4 GB for a buffer
+// of a few bytes).
+TEST(PackedFrameMemory, NeverReservesMoreThanTheBufferHolds) {
+    const Bytes buffer(64, 7);
+    for (PixelFormat format : {PixelFormat::Yuyv, PixelFormat::Nv12, PixelFormat::Gray, PixelFormat::RawRgb}) {
+        auto packed = packed_frame_bytes(buffer, format, 65535, 65535, 0);
+        EXPECT_TRUE(packed.empty()) << to_string(format);
+        EXPECT_LE(packed.capacity(), buffer.size()) << to_string(format);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

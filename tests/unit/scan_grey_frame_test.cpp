@@ -92,6 +92,30 @@ TEST(GreyFromMjpeg, ImageLargerThanDeclaredIsCropped) {
     EXPECT_EQ(grey->pixels.size(), 16u * 8u);
 }
 
+// The same JPEG with other dimensions in its frame header: the scan data is far too short for
+// them, which libjpeg makes up for with grey.
+Bytes jpeg_declaring(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;  // baseline frame header
+        jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+        jpeg[i + 6] = static_cast<std::uint8_t>(height);
+        jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+        jpeg[i + 8] = static_cast<std::uint8_t>(width);
+        return jpeg;
+    }
+    throw std::runtime_error("no baseline frame header");
+}
+
+// Found by fuzzing: a frame of a few hundred bytes whose header claims 65000 × 65000 made the
+// decoder allocate 12 GB for the whole image, however small the frame's own size.
+TEST(GreyFromMjpeg, DecodesOnlyTheRowsTheFrameSizeNeeds) {
+    CameraFrame frame = testing::mjpeg_frame(testing::GreyCanvas(16, 16, 255));
+    frame.bytes = jpeg_declaring(frame.bytes, 65000, 65000);
+    auto grey = decode_to_grey(frame);
+    ASSERT_TRUE(grey) << grey.error().text();
+    EXPECT_EQ(grey->pixels.size(), 16u * 16u);
+}
+
 // A 5×3 picture whose pixel at (x, y) is 10·y + x + 5.
 testing::GreyCanvas numbered_canvas() {
     testing::GreyCanvas canvas(5, 3);
@@ -201,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFrameCase{"RgbShort", {2, 1, PixelFormat::RawRgb, Bytes(5, 0)}, "decoded to only 1"},
         BadFrameCase{"MjpegEmpty", {2, 2, PixelFormat::Mjpeg, {}}, "MJPEG decode failed"},
         BadFrameCase{"MjpegNotJpeg", {2, 2, PixelFormat::Mjpeg, Bytes(64, 0x55)}, "MJPEG decode failed: Not a JPEG"},
-        BadFrameCase{"MjpegSmallerThanDeclared", {16, 17, PixelFormat::Mjpeg, jpeg_16x16}, "decoded to only 256"}),
+        BadFrameCase{"MjpegSmallerThanDeclared", {16, 17, PixelFormat::Mjpeg, jpeg_16x16}, "decoded to only 256"},
+        BadFrameCase{"MjpegSizeBeyondAnyCamera",
+                     {65000, 65000, PixelFormat::Mjpeg, jpeg_declaring(jpeg_16x16, 65000, 65000)},
+                     "MJPEG frame of 65000x65000 is larger than 7680x4320"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

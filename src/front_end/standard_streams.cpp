@@ -1,0 +1,26 @@
+#include "front_end/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace tavrin {
+
+Result<void> secure_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is taken, and every lower one is open by now: that is fd.
+        const int opened = ::open("/dev/null", O_RDONLY);
+        if (opened < 0) return fail(Error::os(errno));
+        if (opened != fd) {
+            ::close(opened);
+            return fail(Error::os(EBADF));
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return {};
+}
+
+}  // namespace tavrin

@@ -1,0 +1,153 @@
+// Files read whole from outside the program: only regular files, never more than a fixed size,
+// and each reader fails with its own codes instead of hanging or growing without end.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "../support/introduction_fixtures.h"
+#include "../support/scoped_env.h"
+#include "call/signal_file.h"
+#include "core/bounded_file.h"
+#include "introductions/inbound_introduction.h"
+#include "introductions/local_store.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string code(const std::string& c) { return Error::code(c).diagnostic(); }
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A FIFO nobody writes to: opening it for reading the usual way would wait for a writer forever.
+void make_fifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+
+struct BoundedCase {
+    std::string name;
+    std::function<fs::path(const fs::path& dir)> prepare;
+    std::string expected;  // the bytes read, or the error's diagnostic form
+    bool fails;
+};
+
+void PrintTo(const BoundedCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr ReadLimit kEightBytes{8, "TEST_FILE_TOO_LARGE", "TEST_FILE_NOT_REGULAR"};
+
+fs::path file_with(const fs::path& dir, const std::string& bytes) {
+    write_file(dir / "f", bytes);
+    return dir / "f";
+}
+
+class BoundedFile : public ::testing::TestWithParam<BoundedCase> {};
+
+TEST_P(BoundedFile, ReadsOrRefuses) {
+    TempDir dir;
+    const auto& c = GetParam();
+    auto read = read_bounded_file(c.prepare(dir.path()), kEightBytes);
+    if (c.fails) {
+        ASSERT_FALSE(read) << *read;
+        EXPECT_EQ(read.error().diagnostic(), c.expected);
+    } else {
+        ASSERT_TRUE(read) << read.error().diagnostic();
+        EXPECT_EQ(*read, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoundedFile, BoundedFile,
+    ::testing::Values(
+        BoundedCase{"Empty", [](const fs::path& d) { return file_with(d, ""); }, "", false},
+        BoundedCase{"ExactlyAtTheLimit", [](const fs::path& d) { return file_with(d, std::string("a\0b\nc\r\xff", 8)); },
+                    std::string("a\0b\nc\r\xff", 8), false},
+        BoundedCase{"OneByteOver", [](const fs::path& d) { return file_with(d, "123456789"); },
+                    code("TEST_FILE_TOO_LARGE"), true},
+        BoundedCase{"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); },
+                    code("TEST_FILE_NOT_REGULAR"), true},
+        BoundedCase{"FifoWithoutWriter",
+                    [](const fs::path& d) {
+                        make_fifo(d / "fifo");
+                        return d / "fifo";
+                    },
+                    code("TEST_FILE_NOT_REGULAR"), true},
+        BoundedCase{"Directory", [](const fs::path& d) { return d; }, "Is a directory (os error 21)", true},
+        BoundedCase{"Missing", [](const fs::path& d) { return d / "absent"; },
+                    "No such file or directory (os error 2)", true}),
+    [](const auto& info) { return info.param.name; });
+
+// Each reader of an outside file, with its own limit and codes.
+struct ReaderCase {
+    std::string name;
+    ReadLimit limit;
+    fs::path (*place)(const fs::path& store);  // where the reader looks, given LOCALAPPDATA
+    std::function<Result<void>(const fs::path& file)> read;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+template <class T>
+Result<void> outcome(Result<T> read) {
+    if (!read) return fail(read.error());
+    return {};
+}
+
+fs::path beside(const fs::path& store) { return store / "input.json"; }
+fs::path seat_file(const fs::path& store) {
+    fs::create_directories(store / "Tavrin");
+    return store / "Tavrin" / "seat.json";
+}
+
+const ReaderCase kReaders[] = {
+    {"SignalFile", signal_file_limit, beside,
+     [](const fs::path& f) { return outcome(read_signal_file(f.string())); }},
+    {"IntroductionFile", introduction_file_limit, beside,
+     [](const fs::path& f) { return outcome(present_introduction(f)); }},
+    {"SeatFile", seat_file_limit, seat_file,
+     [](const fs::path&) { return outcome(local_seat_id()); }},
+};
+
+class ReaderLimit : public ::testing::TestWithParam<ReaderCase> {
+protected:
+    void SetUp() override { env_.set("LOCALAPPDATA", dir_.path().string()); }
+    fs::path target() const { return GetParam().place(dir_.path()); }
+    TempDir dir_;
+    testing::ScopedEnv env_;
+};
+
+TEST_P(ReaderLimit, OneByteOverTheLimitIsTooLarge) {
+    const auto& c = GetParam();
+    write_file(target(), std::string(c.limit.max_bytes + 1, ' '));
+    auto read = c.read(target());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().diagnostic(), code(std::string(c.limit.too_large_code)));
+}
+
+// At the limit the bytes are read and judged as JSON (white space only: an error of the reader).
+TEST_P(ReaderLimit, AtTheLimitTheBytesAreRead) {
+    const auto& c = GetParam();
+    write_file(target(), std::string(c.limit.max_bytes, ' '));
+    auto read = c.read(target());
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().text().starts_with("JSON error: ")) << read.error().text();
+}
+
+TEST_P(ReaderLimit, AFifoIsNotRead) {
+    const auto& c = GetParam();
+    make_fifo(target());
+    auto read = c.read(target());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().diagnostic(), code(std::string(c.limit.not_regular_code)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderLimit, ::testing::ValuesIn(kReaders),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tavrin
