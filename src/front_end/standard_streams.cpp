@@ -8,6 +8,15 @@
 
 namespace tavrin {
 
+namespace {
+
+// The descriptors are also reserved before any other start-up code of the program runs: the
+// WebRTC engine's runtime starts on a thread of its own at load time and briefly opens a file,
+// which could otherwise take number 0 just while it is checked here.
+[[gnu::constructor(101)]] void reserve_before_start_up() { (void)secure_standard_streams(); }
+
+}  // namespace
+
 Result<void> secure_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
