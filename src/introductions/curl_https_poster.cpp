@@ -1,24 +1,25 @@
 #include "introductions/curl_https_poster.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
+
+#include "introductions/curl_library.h"
 
 namespace tavrin {
 namespace {
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-Error curl_error(CURLcode code, const char* detail) {
-    std::string text = curl_easy_strerror(code);
+Error curl_error(const CurlLibrary& curl, CURLcode code, const char* detail) {
+    std::string text = curl.easy_strerror(code);
     if (detail[0] != '\0') text += std::string(": ") + detail;
     return Error::component(text);
 }
@@ -43,12 +44,10 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::string_view body) {
-    static std::once_flag global_init;
-    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    EasyHandle handle(curl_easy_init());
+    const CurlLibrary& curl = *TRY(load_curl());
+    EasyHandle handle(curl.easy_init(), EasyDeleter{&curl});
     if (!handle) return fail(Error::component("curl_easy_init failed"));
-    HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    HeaderList headers(curl.slist_append(nullptr, "Content-Type: application/json"), HeaderListDeleter{&curl});
     if (!headers) return fail(Error::component("curl_slist_append failed"));
 
     HttpsResponse response;
@@ -57,7 +56,7 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     CURL* h = handle.get();
     CURLcode code = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
-        if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
+        if (code == CURLE_OK) code = curl.easy_setopt(h, option, value);
     };
     set(CURLOPT_ERRORBUFFER, detail);
     set(CURLOPT_URL, url.c_str());
@@ -73,13 +72,13 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     set(CURLOPT_WRITEDATA, &sink);
     // A declared length over the limit is refused before any of the body arrives.
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest_response_body));
-    if (code != CURLE_OK) return fail(curl_error(code, detail));
+    if (code != CURLE_OK) return fail(curl_error(curl, code, detail));
 
-    code = curl_easy_perform(h);
+    code = curl.easy_perform(h);
     if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) return fail_code("INTRODUCTION_RESPONSE_TOO_LARGE");
-    if (code != CURLE_OK) return fail(curl_error(code, detail));
-    code = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    if (code != CURLE_OK) return fail(curl_error(code, detail));
+    if (code != CURLE_OK) return fail(curl_error(curl, code, detail));
+    code = curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    if (code != CURLE_OK) return fail(curl_error(curl, code, detail));
     return response;
 }
 

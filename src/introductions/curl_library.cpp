@@ -1,0 +1,45 @@
+#include "introductions/curl_library.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
+namespace tavrin {
+namespace {
+
+Result<const CurlLibrary*> open_curl() {
+    // The run-time name of libcurl's ABI 4, as every distribution installs it.
+    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return fail(Error::component(std::string("libcurl could not be loaded: ") + ::dlerror()));
+    static CurlLibrary library;
+    std::string missing;
+    auto find = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
+        if (!slot) missing += std::string(missing.empty() ? "" : ", ") + name;
+    };
+    find(library.global_init, "curl_global_init");
+    find(library.easy_init, "curl_easy_init");
+    find(library.easy_setopt, "curl_easy_setopt");
+    find(library.easy_perform, "curl_easy_perform");
+    find(library.easy_getinfo, "curl_easy_getinfo");
+    find(library.easy_cleanup, "curl_easy_cleanup");
+    find(library.easy_strerror, "curl_easy_strerror");
+    find(library.slist_append, "curl_slist_append");
+    find(library.slist_free_all, "curl_slist_free_all");
+    if (!missing.empty()) return fail(Error::component("libcurl lacks " + missing));
+    if (CURLcode code = library.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
+        return fail(Error::component(std::string("curl_global_init failed: ") + library.easy_strerror(code)));
+    return &library;
+}
+
+}  // namespace
+
+Result<const CurlLibrary*> load_curl() {
+    static std::once_flag once;
+    static Result<const CurlLibrary*> loaded = fail(Error::component("libcurl not loaded"));
+    std::call_once(once, [] { loaded = open_curl(); });
+    return loaded;
+}
+
+}  // namespace tavrin
