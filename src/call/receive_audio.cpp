@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "call/call_constants.h"
 #include "call/opus_codec.h"
 #include "call/rtp_packet.h"
 #include "call/test_tone.h"
@@ -50,7 +51,7 @@ Result<void> count_packet(OpusDecoderHandle& decoder, std::span<const std::uint8
     if (!payload) return fail(Error::component("malformed RTP packet of " + std::to_string(packet.size()) + " bytes"));
     counters.packets += 1;
     counters.payload_bytes += payload->size();
-    const int per_channel = TRY(decoder.decode(*payload, decoded, tone_frame_samples, false));
+    const int per_channel = TRY(decoder.decode(*payload, decoded, call_frame_samples, false));
     const auto values = std::min<std::size_t>(2 * static_cast<std::size_t>(per_channel), decoded.size());
     counters.decoded_samples += 2 * static_cast<std::uint64_t>(per_channel);
     counters.nonzero_samples += static_cast<std::uint64_t>(
@@ -67,12 +68,12 @@ void print_counters(const CallCounters& c) {
 }
 
 asio::awaitable<Result<void>> receive_from(TrackEventChannel& events, std::chrono::milliseconds read_limit) {
-    auto decoder = OpusDecoderHandle::create(tone_sample_rate, tone_channels);
+    auto decoder = OpusDecoderHandle::create(call_sample_rate, call_channels);
     if (!decoder) co_return fail(decoder.error());
-    std::vector<std::int16_t> decoded(tone_frame_values, 0);
+    std::vector<std::int16_t> decoded(call_frame_values, 0);
     CallCounters counters;
 
-    while (counters.packets < expected_remote_packets) {
+    while (counters.packets < call_packet_count) {
         Read read = co_await next_event(events, read_limit);
         if (read.outcome == ReadOutcome::TimedOut) co_return fail_code("REMOTE_RTP_TIMEOUT");
         if (read.outcome == ReadOutcome::Ended) co_return fail_code("REMOTE_TRACK_ENDED");
@@ -81,7 +82,7 @@ asio::awaitable<Result<void>> receive_from(TrackEventChannel& events, std::chron
     }
 
     print_counters(counters);
-    if (counters.packets != expected_remote_packets || counters.nonzero_samples == 0)
+    if (counters.packets != call_packet_count || counters.nonzero_samples == 0)
         co_return fail_code("REMOTE_OPUS_SIGNAL_NOT_ESTABLISHED");
     co_return Result<void>{};
 }

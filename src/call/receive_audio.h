@@ -13,8 +13,6 @@
 
 namespace tavrin {
 
-inline constexpr std::uint64_t expected_remote_packets = 100;
-
 struct CallCounters {
     std::uint64_t packets = 0;
     std::uint64_t payload_bytes = 0;

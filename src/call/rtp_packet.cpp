@@ -32,8 +32,8 @@ std::vector<std::uint8_t> build_rtp_packet(std::uint8_t payload_type, std::uint1
 }
 
 std::vector<std::uint8_t> tone_packet(std::uint64_t frame_index, std::span<const std::uint8_t> payload) {
-    return build_rtp_packet(tone_payload_type, static_cast<std::uint16_t>(frame_index),
-                            static_cast<std::uint32_t>(frame_index * 960), tone_ssrc, payload);
+    return build_rtp_packet(call_payload_type, static_cast<std::uint16_t>(frame_index),
+                            static_cast<std::uint32_t>(frame_index * call_frame_samples), call_ssrc, payload);
 }
 
 std::optional<std::span<const std::uint8_t>> rtp_payload(std::span<const std::uint8_t> packet) {

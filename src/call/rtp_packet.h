@@ -7,10 +7,9 @@
 #include <span>
 #include <vector>
 
-namespace tavrin {
+#include "call/call_constants.h"
 
-inline constexpr std::uint8_t tone_payload_type = 111;
-inline constexpr std::uint32_t tone_ssrc = 324478056;  // 0x13572468, announced for the local track
+namespace tavrin {
 
 // Version 2, no padding, no extension, no CSRC, marker clear, then the payload.
 std::vector<std::uint8_t> build_rtp_packet(std::uint8_t payload_type, std::uint16_t sequence_number,

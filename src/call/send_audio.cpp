@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "call/call_constants.h"
 #include "call/opus_codec.h"
 #include "call/rtp_packet.h"
 #include "call/test_tone.h"
@@ -16,17 +17,17 @@ namespace tavrin {
 
 asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> track,
                                          std::chrono::milliseconds pause_after_write, std::stop_token stop) {
-    auto encoder = OpusEncoderHandle::create_voip(tone_sample_rate, tone_channels);
+    auto encoder = OpusEncoderHandle::create_voip(call_sample_rate, call_channels);
     if (!encoder) co_return fail(encoder.error());
 
     std::vector<std::uint8_t> encoded(4000, 0);
     std::uint64_t payload_bytes = 0;
     asio::steady_timer pause(co_await asio::this_coro::executor);
 
-    for (std::uint64_t frame_index = 0; frame_index < tone_packet_count; ++frame_index) {
+    for (std::uint64_t frame_index = 0; frame_index < call_packet_count; ++frame_index) {
         if (stop.stop_requested()) co_return fail(Error::component("send task cancelled"));
         const auto pcm = make_pcm(frame_index);
-        auto n = encoder->encode(pcm, tone_frame_samples, encoded);
+        auto n = encoder->encode(pcm, call_frame_samples, encoded);
         if (!n) co_return fail(n.error());
         payload_bytes += *n;
 
@@ -37,7 +38,7 @@ asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> tra
         co_await pause.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }
 
-    status_line("RTP_PACKETS_SENT", static_cast<unsigned long long>(tone_packet_count));
+    status_line("RTP_PACKETS_SENT", static_cast<unsigned long long>(call_packet_count));
     status_line("RTP_PAYLOAD_BYTES_SENT", payload_bytes);
     co_return Result<void>{};
 }

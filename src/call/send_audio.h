@@ -13,8 +13,6 @@
 
 namespace tavrin {
 
-inline constexpr int tone_packet_count = 100;
-
 // `pause_after_write` is the sleep after each completed write (20 ms in a call). A stop request
 // ends the sending before the next write, with an error.
 asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> track,

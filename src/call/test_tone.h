@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace tavrin {
+#include "call/call_constants.h"
 
-inline constexpr int tone_sample_rate = 48000;
-inline constexpr int tone_channels = 2;
-inline constexpr int tone_frame_samples = 960;  // per channel, 20 ms
-inline constexpr int tone_frame_values = tone_frame_samples * tone_channels;
+namespace tavrin {
 
 // Frame `frame_index` of the tone: 1920 values, left and right interleaved and equal.
 std::vector<std::int16_t> make_pcm(std::uint64_t frame_index);

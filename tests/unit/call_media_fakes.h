@@ -38,11 +38,11 @@ T run_to_end(asio::io_context& context, asio::awaitable<T> task) {
 
 // The Opus payload of tone frame `index`, as the tone sender would produce it in sequence.
 inline std::vector<Bytes> encoded_tone(int frames) {
-    auto encoder = OpusEncoderHandle::create_voip(tone_sample_rate, tone_channels);
+    auto encoder = OpusEncoderHandle::create_voip(call_sample_rate, call_channels);
     std::vector<Bytes> out;
     Bytes buffer(4000);
     for (int i = 0; i < frames; ++i) {
-        auto n = encoder->encode(make_pcm(i), tone_frame_samples, buffer);
+        auto n = encoder->encode(make_pcm(i), call_frame_samples, buffer);
         out.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
     }
     return out;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "call/call_constants.h"
 #include "core/error.h"
 
 namespace tavrin::webrtc {
@@ -34,9 +35,9 @@ struct SessionDescription {
 // The single codec a call may use.
 struct AudioCodec {
     std::string mime_type = "audio/opus";
-    std::uint32_t clock_rate = 48000;
-    std::uint16_t channels = 2;
-    std::uint8_t payload_type = 111;
+    std::uint32_t clock_rate = call_sample_rate;
+    std::uint16_t channels = call_channels;
+    std::uint8_t payload_type = call_payload_type;
 };
 
 struct IceServer {
@@ -55,7 +56,7 @@ struct TrackDescription {
     std::string stream_id = "tavrin-k2d-stream";
     std::string track_id = "tavrin-k2d-track";
     std::string label = "tavrin-k2d-audio";
-    std::uint32_t ssrc = 324478056;
+    std::uint32_t ssrc = call_ssrc;
 };
 
 // One event of a remote track. Only RTP packet events carry bytes (the whole packet, header
