@@ -34,7 +34,6 @@ struct SessionDescription {
 
 // The single codec a call may use.
 struct AudioCodec {
-    std::string mime_type = "audio/opus";
     std::uint32_t clock_rate = call_sample_rate;
     std::uint16_t channels = call_channels;
     std::uint8_t payload_type = call_payload_type;
