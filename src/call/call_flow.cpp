@@ -80,20 +80,19 @@ asio::awaitable<Result<void>> wait_gathered(GatherCompleteChannel& gather_comple
 
 asio::awaitable<Result<void>> describe_and_gather(webrtc::PeerConnection& peer, GatherCompleteChannel& gather_complete,
                                                   CallSide side, const SideTexts& texts) {
-    auto description = side == CallSide::Offering ? peer.create_offer() : peer.create_answer();
-    if (!description) co_return fail(description.error());
-    if (auto set = peer.set_local_description(*description); !set) co_return set;
-    if (auto gathered = co_await wait_gathered(gather_complete); !gathered) co_return gathered;
+    auto description = CO_TRY(side == CallSide::Offering ? peer.create_offer() : peer.create_answer());
+    CO_TRY_VOID(peer.set_local_description(description));
+    CO_TRY_VOID(co_await wait_gathered(gather_complete));
     co_return publish_local_description(peer, texts);
 }
 
 asio::awaitable<Result<void>> exchange_descriptions(webrtc::PeerConnection& peer, GatherCompleteChannel& gather_complete,
                                                     CallSide side) {
     if (side == CallSide::Offering) {
-        if (auto r = co_await describe_and_gather(peer, gather_complete, side, offering_texts); !r) co_return r;
+        CO_TRY_VOID(co_await describe_and_gather(peer, gather_complete, side, offering_texts));
         co_return apply_remote_file(peer, offering_texts);
     }
-    if (auto r = apply_remote_file(peer, answering_texts); !r) co_return r;
+    CO_TRY_VOID(apply_remote_file(peer, answering_texts));
     co_return co_await describe_and_gather(peer, gather_complete, side, answering_texts);
 }
 
@@ -129,18 +128,16 @@ asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor work
     auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected, connected_wake);
 
     // From here on the peer connection is the handler's only owner.
-    auto peer = webrtc::build_peer_connection(call_configuration(), std::move(handler));
-    if (!peer) co_return fail(peer.error());
+    auto peer = CO_TRY(webrtc::build_peer_connection(call_configuration(), std::move(handler)));
     status_line("PEER_BUILD", "PASS");
 
-    auto local_track = (*peer)->add_track(webrtc::TrackDescription{});
-    if (!local_track) co_return fail(local_track.error());
+    auto local_track = CO_TRY(peer->add_track(webrtc::TrackDescription{}));
     status_line("LOCAL_AUDIO_TRACK_ADD", "PASS");
 
-    if (auto r = co_await exchange_descriptions(**peer, *gather_complete, side); !r) co_return r;
-    if (auto r = co_await wait_connected(*connected, *connected_wake); !r) co_return r;
+    CO_TRY_VOID(co_await exchange_descriptions(*peer, *gather_complete, side));
+    CO_TRY_VOID(co_await wait_connected(*connected, *connected_wake));
 
-    co_return co_await run_call_phase(**peer, std::move(*local_track), *remote_tracks, workers);
+    co_return co_await run_call_phase(*peer, std::move(local_track), *remote_tracks, workers);
 }
 
 }  // namespace tavrin

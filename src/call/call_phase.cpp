@@ -84,21 +84,21 @@ asio::awaitable<Result<void>> run_call_phase(webrtc::PeerConnection& peer,
                                              std::shared_ptr<webrtc::LocalTrack> local_track,
                                              RemoteTrackChannel& remote_tracks, asio::any_io_executor workers,
                                              CallPhaseLimits limits) {
-    auto track = co_await wait_remote_track(remote_tracks, limits.remote_track_wait);
-    if (!track) co_return fail(track.error());
+    auto waited = co_await wait_remote_track(remote_tracks, limits.remote_track_wait);
+    auto track = CO_TRY(std::move(waited));
     status_line("REMOTE_AUDIO_TRACK", "PASS");
 
     std::stop_source stop_sending;
     auto sender = spawn_sender(workers, std::move(local_track), limits.send_pause, stop_sending.get_token());
 
-    if (auto received = co_await receive_audio(std::move(*track), limits.rtp_read_wait); !received) {
+    if (auto received = co_await receive_audio(std::move(track), limits.rtp_read_wait); !received) {
         // The sender must be done with the track before the peer connection goes.
         stop_sending.request_stop();
         co_await join_sender(*sender);
         co_return received;
     }
-    if (auto sent = co_await join_sender(*sender); !sent) co_return sent;
-    if (auto closed = peer.close(); !closed) co_return closed;
+    CO_TRY_VOID(co_await join_sender(*sender));
+    CO_TRY_VOID(peer.close());
 
     write_stdout(final_block);
     co_return Result<void>{};

@@ -68,8 +68,7 @@ void print_counters(const CallCounters& c) {
 }
 
 asio::awaitable<Result<void>> receive_from(TrackEventChannel& events, std::chrono::milliseconds read_limit) {
-    auto decoder = OpusDecoderHandle::create(call_sample_rate, call_channels);
-    if (!decoder) co_return fail(decoder.error());
+    auto decoder = CO_TRY(OpusDecoderHandle::create(call_sample_rate, call_channels));
     std::vector<std::int16_t> decoded(call_frame_values, 0);
     CallCounters counters;
 
@@ -78,7 +77,7 @@ asio::awaitable<Result<void>> receive_from(TrackEventChannel& events, std::chron
         if (read.outcome == ReadOutcome::TimedOut) co_return fail_code("REMOTE_RTP_TIMEOUT");
         if (read.outcome == ReadOutcome::Ended) co_return fail_code("REMOTE_TRACK_ENDED");
         if (!read.event->rtp_packet) continue;
-        if (auto r = count_packet(*decoder, *read.event->rtp_packet, decoded, counters); !r) co_return r;
+        CO_TRY_VOID(count_packet(decoder, *read.event->rtp_packet, decoded, counters));
     }
 
     print_counters(counters);

@@ -17,8 +17,7 @@ namespace tavrin {
 
 asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> track,
                                          std::chrono::milliseconds pause_after_write, std::stop_token stop) {
-    auto encoder = OpusEncoderHandle::create_voip(call_sample_rate, call_channels);
-    if (!encoder) co_return fail(encoder.error());
+    auto encoder = CO_TRY(OpusEncoderHandle::create_voip(call_sample_rate, call_channels));
 
     std::vector<std::uint8_t> encoded(4000, 0);
     std::uint64_t payload_bytes = 0;
@@ -27,12 +26,11 @@ asio::awaitable<Result<void>> send_audio(std::shared_ptr<webrtc::LocalTrack> tra
     for (std::uint64_t frame_index = 0; frame_index < call_packet_count; ++frame_index) {
         if (stop.stop_requested()) co_return fail(Error::component("send task cancelled"));
         const auto pcm = make_pcm(frame_index);
-        auto n = encoder->encode(pcm, call_frame_samples, encoded);
-        if (!n) co_return fail(n.error());
-        payload_bytes += *n;
+        const auto n = CO_TRY(encoder.encode(pcm, call_frame_samples, encoded));
+        payload_bytes += n;
 
-        const auto packet = tone_packet(frame_index, std::span(encoded).first(*n));
-        if (auto written = track->write_rtp(packet); !written) co_return fail(written.error());
+        const auto packet = tone_packet(frame_index, std::span(encoded).first(n));
+        CO_TRY_VOID(track->write_rtp(packet));
 
         pause.expires_after(pause_after_write);
         co_await pause.async_wait(asio::experimental::as_tuple(asio::use_awaitable));

@@ -63,3 +63,18 @@ std::string escape_controls(std::string_view text);
         auto _tavrin_r = (expr);                                       \
         if (!_tavrin_r) return ::tavrin::fail(std::move(_tavrin_r.error())); \
     } while (0)
+
+// CO_TRY and CO_TRY_VOID: the same for coroutines, with co_return. g++ 12 fails on a co_await
+// inside CO_TRY's expression (internal compiler error), so await into a local first and CO_TRY
+// that; CO_TRY_VOID takes a co_await directly.
+#define CO_TRY(expr)                                                   \
+    ({                                                                 \
+        auto _tavrin_r = (expr);                                       \
+        if (!_tavrin_r) co_return ::tavrin::fail(std::move(_tavrin_r.error())); \
+        std::move(*_tavrin_r);                                         \
+    })
+#define CO_TRY_VOID(expr)                                              \
+    do {                                                               \
+        auto _tavrin_r = (expr);                                       \
+        if (!_tavrin_r) co_return ::tavrin::fail(std::move(_tavrin_r.error())); \
+    } while (0)
