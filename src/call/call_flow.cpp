@@ -18,6 +18,7 @@
 #include "call/call_phase.h"
 #include "call/handler.h"
 #include "call/prompt.h"
+#include "call/receive_within.h"
 #include "call/signal_file.h"
 #include "call/webrtc/peer_connection.h"
 #include "core/settings.h"
@@ -71,10 +72,7 @@ Result<void> publish_local_description(webrtc::PeerConnection& peer, const SideT
 
 // A message or a closed channel both end the wait; only the time limit fails.
 asio::awaitable<Result<void>> wait_gathered(GatherCompleteChannel& gather_complete) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, gather_limit);
-    auto outcome = co_await (gather_complete.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                             timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
-    if (outcome.index() == 1) co_return fail_code("ICE_GATHER_TIMEOUT");
+    if (!co_await receive_within(gather_complete, gather_limit)) co_return fail_code("ICE_GATHER_TIMEOUT");
     co_return Result<void>{};
 }
 

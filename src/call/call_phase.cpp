@@ -2,18 +2,15 @@
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <exception>
 #include <stop_token>
 #include <string>
-#include <variant>
 
 #include "call/receive_audio.h"
+#include "call/receive_within.h"
 #include "call/send_audio.h"
 #include "core/status_line.h"
 
@@ -39,12 +36,9 @@ constexpr std::string_view final_block =
 
 asio::awaitable<Result<std::shared_ptr<webrtc::RemoteTrack>>> wait_remote_track(RemoteTrackChannel& tracks,
                                                                                 std::chrono::milliseconds limit) {
-    using namespace asio::experimental::awaitable_operators;
-    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-    auto first = co_await (tracks.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                           timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
-    if (first.index() == 1) co_return fail_code("REMOTE_TRACK_TIMEOUT");
-    auto [ec, track] = std::get<0>(std::move(first));
+    auto received = co_await receive_within(tracks, limit);
+    if (!received) co_return fail_code("REMOTE_TRACK_TIMEOUT");
+    auto [ec, track] = std::move(*received);
     if (ec || !track) co_return fail_code("REMOTE_TRACK_CHANNEL_CLOSED");
     co_return track;
 }

@@ -1,20 +1,16 @@
 #include "call/receive_audio.h"
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "call/call_constants.h"
 #include "call/opus_codec.h"
+#include "call/receive_within.h"
 #include "call/rtp_packet.h"
 #include "call/test_tone.h"
 #include "core/status_line.h"
@@ -35,12 +31,9 @@ struct Read {
 };
 
 asio::awaitable<Read> next_event(TrackEventChannel& events, std::chrono::milliseconds limit) {
-    using namespace asio::experimental::awaitable_operators;
-    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-    auto first = co_await (events.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                           timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
-    if (first.index() == 1) co_return Read{ReadOutcome::TimedOut, std::nullopt};
-    auto [ec, event] = std::get<0>(std::move(first));
+    auto received = co_await receive_within(events, limit);
+    if (!received) co_return Read{ReadOutcome::TimedOut, std::nullopt};
+    auto [ec, event] = std::move(*received);
     if (ec || !event) co_return Read{ReadOutcome::Ended, std::nullopt};
     co_return Read{ReadOutcome::Event, std::move(event)};
 }
