@@ -13,6 +13,7 @@
 #include "call/receive_within.h"
 #include "call/send_audio.h"
 #include "core/status_line.h"
+#include "core/task_outcome.h"
 
 namespace tavrin {
 namespace {
@@ -52,16 +53,11 @@ std::shared_ptr<SendResultChannel> spawn_sender(asio::any_io_executor workers,
     auto done = std::make_shared<SendResultChannel>(workers, 1);
     asio::co_spawn(workers, send_audio(std::move(track), pause, std::move(stop)),
                    [done](std::exception_ptr thrown, Result<void> result) {
-                       if (thrown) {
-                           try {
-                               std::rethrow_exception(thrown);
-                           } catch (const std::exception& e) {
-                               result = fail(Error::component(std::string("send task failed: ") + e.what()));
-                           } catch (...) {
-                               result = fail(Error::component("send task failed"));
-                           }
-                       }
-                       done->try_send(asio::error_code{}, std::move(result));
+                       done->try_send(asio::error_code{},
+                                      task_outcome(thrown, std::move(result), [](const char* what) {
+                                          return Error::component(what ? std::string("send task failed: ") + what
+                                                                       : std::string("send task failed"));
+                                      }));
                    });
     return done;
 }
