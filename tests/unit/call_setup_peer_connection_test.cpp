@@ -70,24 +70,25 @@ struct Peer {
     std::unique_ptr<PeerConnection> connection;
     std::shared_ptr<LocalTrack> track;
 
-    Peer() {
+    // The steps below stop at the first failed Result; call them through ASSERT_NO_FATAL_FAILURE.
+    void build() {
         Configuration loopback_only;
         loopback_only.udp_bind_addresses = {"127.0.0.1:0"};
         auto built = build_peer_connection(loopback_only, events);
-        EXPECT_TRUE(built) << built.error().text();
+        ASSERT_TRUE(built) << built.error().text();
         connection = std::move(*built);
         auto added = connection->add_track(TrackDescription{});
-        EXPECT_TRUE(added) << added.error().text();
+        ASSERT_TRUE(added) << added.error().text();
         track = *added;
     }
 
-    SessionDescription describe(Result<SessionDescription> created) {
-        EXPECT_TRUE(created) << created.error().text();
-        EXPECT_TRUE(connection->set_local_description(*created));
-        EXPECT_TRUE(events->wait([&] { return events->gathered(); }));
-        auto local = connection->local_description();
-        EXPECT_TRUE(local);
-        return local.value_or(SessionDescription{});
+    void describe(Result<SessionDescription> created, SessionDescription& local) {
+        ASSERT_TRUE(created) << created.error().text();
+        ASSERT_TRUE(connection->set_local_description(*created));
+        ASSERT_TRUE(events->wait([&] { return events->gathered(); }));
+        auto described = connection->local_description();
+        ASSERT_TRUE(described);
+        local = std::move(*described);
     }
 };
 
@@ -105,14 +106,18 @@ std::uint32_t ssrc_of(const std::vector<std::uint8_t>& p) {
 
 TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
     Peer offerer, answerer;
-    SessionDescription offer = offerer.describe(offerer.connection->create_offer());
+    ASSERT_NO_FATAL_FAILURE(offerer.build());
+    ASSERT_NO_FATAL_FAILURE(answerer.build());
+    SessionDescription offer;
+    ASSERT_NO_FATAL_FAILURE(offerer.describe(offerer.connection->create_offer(), offer));
     EXPECT_EQ(offer.type, SdpType::Offer);
     EXPECT_NE(offer.sdp.find("a=candidate:"), std::string::npos);
 
     ASSERT_TRUE(answerer.connection->set_remote_description(offer));
     // The peer's track is known from its description, before any media.
     EXPECT_EQ(answerer.events->tracks_reported, 1);
-    SessionDescription answer = answerer.describe(answerer.connection->create_answer());
+    SessionDescription answer;
+    ASSERT_NO_FATAL_FAILURE(answerer.describe(answerer.connection->create_answer(), answer));
     EXPECT_EQ(answer.type, SdpType::Answer);
     EXPECT_NE(answer.sdp.find("a=ssrc:324478056 msid:tavrin-k2d-stream tavrin-k2d-track\r\n"), std::string::npos);
     ASSERT_TRUE(offerer.connection->set_remote_description(answer));
@@ -120,6 +125,7 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
 
     for (Peer* peer : {&offerer, &answerer}) {
         ASSERT_TRUE(peer->events->wait([&] { return peer->events->has_state(PeerConnectionState::Connected); }));
+        ASSERT_TRUE(peer->events->track);
         std::weak_ptr<RecordingHandler> events = peer->events;  // the handler holds the track
         peer->events->track->subscribe([events](std::optional<TrackEvent> e) {
             if (auto alive = events.lock()) alive->on_packet(std::move(e));
