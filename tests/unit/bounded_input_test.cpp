@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "../support/introduction_fixtures.h"
 #include "../support/scoped_env.h"
+#include "call/prompt.h"
 #include "call/signal_file.h"
 #include "core/bounded_file.h"
 #include "introductions/inbound_introduction.h"
@@ -148,6 +151,41 @@ TEST_P(ReaderLimit, AFifoIsNotRead) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderLimit, ::testing::ValuesIn(kReaders),
                          [](const auto& info) { return info.param.name; });
+
+// The path line at a call prompt: standard input may be a file or a device with no line end.
+struct PromptLineCase {
+    std::string name;
+    std::string input;
+    bool fits;
+};
+
+void PrintTo(const PromptLineCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptLine : public ::testing::TestWithParam<PromptLineCase> {};
+
+TEST_P(PromptLine, IsBounded) {
+    std::string input = GetParam().input;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(::fmemopen(input.data(), input.size(), "r"), std::fclose);
+    ASSERT_TRUE(in);
+    ::testing::internal::CaptureStdout();
+    auto path = prompt_path("P: ", in.get());
+    ::testing::internal::GetCapturedStdout();
+    if (GetParam().fits) {
+        ASSERT_TRUE(path) << path.error().diagnostic();
+        EXPECT_EQ(path->size(), longest_path_line - 1);
+    } else {
+        ASSERT_FALSE(path);
+        EXPECT_EQ(path.error().diagnostic(), code("PATH_LINE_TOO_LONG"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompt, PromptLine,
+    ::testing::Values(PromptLineCase{"AtTheLimitWithLineEnd", std::string(longest_path_line - 1, 'a') + "\n", true},
+                      PromptLineCase{"AtTheLimitAtEndOfInput", std::string(longest_path_line - 1, 'a') + " ", true},
+                      PromptLineCase{"OneByteOver", std::string(longest_path_line, 'a') + "\n", false},
+                      PromptLineCase{"NoLineEndAtAll", std::string(longest_path_line * 2, '\0'), false}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavrin

@@ -1,0 +1,6 @@
+// Camera frames in the GREY format (layout of the input: fuzz_frame.h).
+#include "fuzz_frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return tavrin::fuzz::fuzz_frame(tavrin::PixelFormat::Gray, data, size);
+}

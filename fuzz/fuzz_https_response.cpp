@@ -1,0 +1,32 @@
+// The introduction service's response: the first byte picks the status, the rest is the body.
+// Whatever it leads to is stored in a scratch store, emptied after each input.
+#include <array>
+
+#include "fuzz_support.h"
+#include "introductions/introduction_client.h"
+
+namespace {
+
+class CannedPoster final : public tavrin::HttpsPoster {
+public:
+    CannedPoster(long status, std::string body) : response_{status, std::move(body)} {}
+    tavrin::Result<tavrin::HttpsResponse> post_json(const std::string&, std::string_view) override {
+        return response_;
+    }
+
+private:
+    tavrin::HttpsResponse response_;
+};
+
+constexpr std::array<long, 8> statuses = {200, 201, 299, 204, 300, 404, 500, 100};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::filesystem::path& store = tavrin::fuzz::scratch_store("seat-b");
+    if (size == 0) return 0;
+    CannedPoster poster(statuses[data[0] % statuses.size()], std::string(tavrin::fuzz::text_of(data + 1, size - 1)));
+    (void)tavrin::request_secure_introduction(poster);
+    std::filesystem::remove_all(store / "Introductions");
+    return 0;
+}

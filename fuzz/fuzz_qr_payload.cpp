@@ -1,0 +1,29 @@
+// A scanned QR payload through the rest of the scan flow: check, store, verify, ask, accept or
+// decline. The last byte answers the question. Files it makes are removed after each input.
+#include "fuzz_support.h"
+#include "onboarding/dialog.h"
+#include "onboarding/scan_intercom_flow.h"
+
+namespace {
+
+class CannedDialog final : public tavrin::YesNoDialog {
+public:
+    explicit CannedDialog(int answer) : answer_(answer) {}
+    int ask(std::string_view, std::string_view) override { return answer_; }
+
+private:
+    int answer_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::filesystem::path& store = tavrin::fuzz::scratch_store("seat-a");
+    if (size == 0) return 0;
+    const int answers[] = {tavrin::dialog_answer_yes, tavrin::dialog_answer_no, 0};
+    CannedDialog dialog(answers[data[size - 1] % 3]);
+    (void)tavrin::take_scanned_payload(std::string(tavrin::fuzz::text_of(data, size - 1)), dialog);
+    std::filesystem::remove_all(store / "Introductions");
+    std::filesystem::remove_all(store / "Contacts");
+    return 0;
+}
