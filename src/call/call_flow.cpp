@@ -72,7 +72,9 @@ Result<void> publish_local_description(webrtc::PeerConnection& peer, const SideT
 
 // A message or a closed channel both end the wait; only the time limit fails.
 asio::awaitable<Result<void>> wait_gathered(GatherCompleteChannel& gather_complete) {
-    if (!co_await receive_within(gather_complete, gather_limit)) co_return fail_code("ICE_GATHER_TIMEOUT");
+    // Awaited into a local first: g++ 12 emits a trap for co_await inside this condition.
+    auto received = co_await receive_within(gather_complete, gather_limit);
+    if (!received) co_return fail_code("ICE_GATHER_TIMEOUT");
     co_return Result<void>{};
 }
 
