@@ -11,6 +11,7 @@ import "C"
 
 import (
 	"errors"
+	"fmt"
 	"sync"
 	"sync/atomic"
 	"unsafe"
@@ -44,12 +45,25 @@ func lookup(id C.uint64_t) (*peer, error) {
 	return nil, errors.New("no such peer connection")
 }
 
+// guard turns a panic below an exported call into that call's error: a description or packet from
+// the peer must end the run with an error, never crash the process.
+func guard(err *error) {
+	if r := recover(); r != nil {
+		*err = fmt.Errorf("engine failure: %v", r)
+	}
+}
+
 // cError hands an error to C, which frees it with tavrin_engine_free; nil stays NULL.
 func cError(err error) *C.char {
 	if err == nil {
 		return nil
 	}
 	return C.CString(err.Error())
+}
+
+func guarded[T any](call func() (T, error)) (result T, err error) {
+	defer guard(&err)
+	return call()
 }
 
 //export tavrin_engine_set_sink
@@ -69,13 +83,15 @@ func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char 
 	id := lastID
 	peersMu.Unlock()
 
-	p, err := openPeer(id, peerConfig{
-		stunURL:         C.GoString(config.stun_url),
-		hostIPs:         C.GoString(config.host_ips),
-		includeLoopback: config.include_loopback != 0,
-		payloadType:     uint8(config.payload_type),
-		clockRate:       uint32(config.clock_rate),
-		channels:        uint16(config.channels),
+	p, err := guarded(func() (*peer, error) {
+		return openPeer(id, peerConfig{
+			stunURL:         C.GoString(config.stun_url),
+			hostIPs:         C.GoString(config.host_ips),
+			includeLoopback: config.include_loopback != 0,
+			payloadType:     uint8(config.payload_type),
+			clockRate:       uint32(config.clock_rate),
+			channels:        uint16(config.channels),
+		})
 	})
 	if err != nil {
 		return cError(err)
@@ -91,7 +107,9 @@ func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char 
 func tavrin_peer_add_track(h C.uint64_t, streamID, trackID *C.char, ssrc C.uint32_t) *C.char {
 	p, err := lookup(h)
 	if err == nil {
-		err = p.addTrack(C.GoString(streamID), C.GoString(trackID), uint32(ssrc))
+		_, err = guarded(func() (struct{}, error) {
+			return struct{}{}, p.addTrack(C.GoString(streamID), C.GoString(trackID), uint32(ssrc))
+		})
 	}
 	return cError(err)
 }
@@ -104,7 +122,7 @@ func tavrin_peer_create_description(h C.uint64_t, offer C.int32_t, sdp **C.char)
 	if err != nil {
 		return cError(err)
 	}
-	text, err := p.createDescription(offer != 0)
+	text, err := guarded(func() (string, error) { return p.createDescription(offer != 0) })
 	if err != nil {
 		return cError(err)
 	}
@@ -121,7 +139,8 @@ func tavrin_peer_set_description(h C.uint64_t, local C.int32_t, kind C.int32_t, 
 	if err != nil {
 		return cError(err)
 	}
-	sends, err := p.setDescription(local != 0, int(kind), C.GoString(sdp))
+	text := C.GoString(sdp)
+	sends, err := guarded(func() (bool, error) { return p.setDescription(local != 0, int(kind), text) })
 	if err != nil {
 		return cError(err)
 	}
@@ -154,7 +173,8 @@ func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) 
 func tavrin_peer_write_rtp(h C.uint64_t, data unsafe.Pointer, size C.int32_t) *C.char {
 	p, err := lookup(h)
 	if err == nil {
-		err = p.writeRTP(C.GoBytes(data, C.int(size)))
+		packet := C.GoBytes(data, C.int(size))
+		_, err = guarded(func() (struct{}, error) { return struct{}{}, p.writeRTP(packet) })
 	}
 	return cError(err)
 }
@@ -163,7 +183,7 @@ func tavrin_peer_write_rtp(h C.uint64_t, data unsafe.Pointer, size C.int32_t) *C
 func tavrin_peer_close(h C.uint64_t) *C.char {
 	p, err := lookup(h)
 	if err == nil {
-		err = p.close()
+		_, err = guarded(func() (struct{}, error) { return struct{}{}, p.close() })
 	}
 	return cError(err)
 }
