@@ -6,29 +6,13 @@
 #include <cerrno>
 
 #include "core/bounded_file.h"
+#include "core/posix_descriptor.h"
 
 namespace tavrin {
-namespace {
-
-class ReadDescriptor {
-public:
-    explicit ReadDescriptor(int fd) : fd_(fd) {}
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-    ~ReadDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 Result<std::string> read_bounded_file(const std::filesystem::path& path, const ReadLimit& limit) {
     // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
-    ReadDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    PosixDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return fail(Error::os(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return fail(Error::os(errno));

@@ -4,37 +4,14 @@
 
 #include <cerrno>
 
+#include "core/posix_descriptor.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {
 namespace {
 
-// Closes a descriptor when it goes out of scope (error paths only; the success path closes and
-// checks the result itself).
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now; a failed close is reported (on some file systems that is where a write fails).
-    Result<void> close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) return fail(Error::os(errno));
-        return {};
-    }
-
-private:
-    int fd_;
-};
-
 Result<void> fsync_directory(const std::filesystem::path& dir) {
-    Descriptor d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    PosixDescriptor d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!d.valid()) return fail(Error::os(errno));
     if (::fsync(d.get()) != 0) return fail(Error::os(errno));
     return d.close();
@@ -43,7 +20,7 @@ Result<void> fsync_directory(const std::filesystem::path& dir) {
 }  // namespace
 
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    PosixDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) return fail(Error::os(errno));
     while (!bytes.empty()) {
         ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
