@@ -1,5 +1,6 @@
 #include "core/status_line.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,18 +34,30 @@ void write_locked(std::FILE* stream, std::string_view text) {
     if (stream == stdout && !(written && flushed)) end_run_on_lost_stdout(errno);
 }
 
+class StandardOutputSink final : public StatusSink {
+public:
+    void write(std::string_view text) override { write_locked(stdout, text); }
+};
+
+StandardOutputSink standard_output_sink;
+std::atomic<StatusSink*> current_sink{&standard_output_sink};
+
 }  // namespace
+
+ScopedStatusSink::ScopedStatusSink(StatusSink& sink) : previous_(current_sink.exchange(&sink)) {}
+
+ScopedStatusSink::~ScopedStatusSink() { current_sink.store(previous_); }
 
 void status_line(std::string_view key, std::string_view value) {
     std::string line;
     line.reserve(key.size() + value.size() + 2);
     line.append(key).append("=").append(escape_controls(value)).append("\n");
-    write_locked(stdout, line);
+    current_sink.load()->write(line);
 }
 
 void status_line(std::string_view key, unsigned long long value) { status_line(key, std::to_string(value)); }
 
-void write_stdout(std::string_view text) { write_locked(stdout, text); }
+void write_stdout(std::string_view text) { current_sink.load()->write(text); }
 
 void write_stderr(std::string_view text) { write_locked(stderr, text); }
 
