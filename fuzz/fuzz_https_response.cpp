@@ -4,6 +4,7 @@
 
 #include "fuzz_support.h"
 #include "introductions/introduction_client.h"
+#include "platform/system_clock.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path& store = tavrin::fuzz::scratch_store("seat-b");
     if (size == 0) return 0;
     CannedPoster poster(statuses[data[0] % statuses.size()], std::string(tavrin::fuzz::text_of(data + 1, size - 1)));
-    (void)tavrin::request_secure_introduction(poster);
+    tavrin::platform::SystemClock clock;
+    (void)tavrin::request_secure_introduction(poster, clock);
     std::filesystem::remove_all(store / "Introductions");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 #include "onboarding/dialog.h"
 #include "onboarding/scan_intercom_flow.h"
+#include "platform/system_clock.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const int answers[] = {tavrin::dialog_answer_yes, tavrin::dialog_answer_no, 0};
     CannedDialog dialog(answers[data[size - 1] % 3]);
-    (void)tavrin::take_scanned_payload(std::string(tavrin::fuzz::text_of(data, size - 1)), dialog);
+    tavrin::platform::SystemClock clock;
+    (void)tavrin::take_scanned_payload(std::string(tavrin::fuzz::text_of(data, size - 1)), dialog, clock);
     std::filesystem::remove_all(store / "Introductions");
     std::filesystem::remove_all(store / "Contacts");
     return 0;

@@ -13,12 +13,15 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "core/status_line.h"
+#include "core/task_outcome.h"
 #include "core/text.h"
 #include "front_end/banner.h"
+#include "front_end/devices.h"
 #include "front_end/standard_streams.h"
 #include "introductions/inbound_introduction.h"
 #include "introductions/introduction_client.h"
 #include "onboarding/operator_introduction.h"
+#include "onboarding/scan_intercom_flow.h"
 
 namespace tavrin {
 namespace {
@@ -49,7 +52,8 @@ Result<std::string> exactly_one_path(ArgumentReader& args) {
     return *path;
 }
 
-asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_args, asio::any_io_executor workers) {
+asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_args, Devices& devices,
+                                         asio::any_io_executor workers) {
     write_stdout(banner_text(settings::stun_host()));
 
     const std::string role = lower_role_word(raw_args.empty() ? std::string() : raw_args[0]);
@@ -58,17 +62,17 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
     if (role == "add-intercom" || role == "scan-intercom" || role == "introduction") {
         if (auto r = no_further_argument(args); !r) co_return r;
         status_line("ROLE", role);
-        if (role == "add-intercom") co_return add_intercom();
-        if (role == "scan-intercom") co_return scan_intercom();
-        co_return run_introduction();
+        if (role == "add-intercom") co_return add_intercom(*devices.https, *devices.clock, *devices.viewer);
+        if (role == "scan-intercom") co_return scan_intercom(ScanDevices{*devices.cameras, *devices.dialog, *devices.clock});
+        co_return run_introduction(*devices.https, *devices.clock);
     }
     if (role == "present" || role == "accept" || role == "decline") {
         auto path = exactly_one_path(args);
         if (!path) co_return fail(path.error());
-        if (role == "present") co_return run_present(*path);  // prints its role line itself
+        if (role == "present") co_return run_present(*path, *devices.clock);  // prints its role line itself
         status_line("ROLE", role);
-        if (role == "accept") co_return run_accept(*path);
-        co_return run_decline(*path);
+        if (role == "accept") co_return run_accept(*path, *devices.clock);
+        co_return run_decline(*path, *devices.clock);
     }
     if (role == "offer" || role == "answer") {
         status_line("ROLE", role);
@@ -96,21 +100,15 @@ int run_program(std::vector<std::string> args) {
         return 101;
     }
 
+    Devices devices = system_devices();
+
     // The top-level task runs on the entry thread until it finishes.
     Result<void> result = fail_code("TOP_LEVEL_TASK_NOT_FINISHED");
-    asio::co_spawn(*entry, async_main(args, workers->get_executor()),
+    asio::co_spawn(*entry, async_main(args, devices, workers->get_executor()),
                    [&](std::exception_ptr thrown, Result<void> r) {
-                       if (thrown) {
-                           try {
-                               std::rethrow_exception(thrown);
-                           } catch (const std::exception& e) {
-                               result = fail(Error::component(e.what()));
-                           } catch (...) {
-                               result = fail_code("UNEXPECTED_EXCEPTION");
-                           }
-                       } else {
-                           result = std::move(r);
-                       }
+                       result = task_outcome(thrown, std::move(r), [](const char* what) {
+                           return what ? Error::component(what) : Error::code("UNEXPECTED_EXCEPTION");
+                       });
                        entry->stop();
                    });
     entry->run();

@@ -5,22 +5,22 @@
 
 namespace tavrin {
 
-Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path) {
+Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path, Clock& clock) {
     std::string bytes = TRY(read_whole_file(path, introduction_file_limit));
     AlmAuthorizedIntroduction envelope = TRY(read_alm_introduction(bytes));
-    std::uint64_t now = TRY(unix_now());
+    std::uint64_t now = TRY(unix_now(clock));
     PublicKey key = TRY(introduction_public_key());
     if (auto verified = verify_alm_introduction(envelope, now, key); !verified)
         return fail_code("REMOTE_INTRODUCTION_VERIFY_FAILED:" + to_string(verified.error()));
     return PresentedIntroduction{std::move(envelope), path, introduction_digest(bytes)};
 }
 
-Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path) {
-    return present_introduction(path);
+Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path, Clock& clock) {
+    return present_introduction(path, clock);
 }
 
-Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path) {
-    PresentedIntroduction presented = TRY(present_introduction(path));
+Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path, Clock& clock) {
+    PresentedIntroduction presented = TRY(present_introduction(path, clock));
     const SecureIntroduction& introduction = presented.authorized.introduction;
 
     std::string local = TRY(local_seat_id());
@@ -28,7 +28,7 @@ Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& pa
 
     ContactRelationship relationship;
     relationship.relationship_id = relationship_id(local, introduction.from_seat_id, introduction.introduction_id);
-    relationship.accepted_at_unix = TRY(unix_now());
+    relationship.accepted_at_unix = TRY(unix_now(clock));
     relationship.local_seat_id = std::move(local);
     relationship.remote_seat_id = introduction.from_seat_id;
     relationship.remote_seat_entitlement_id = presented.authorized.seat_entitlement_id;

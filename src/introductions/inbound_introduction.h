@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/bounded_file.h"
+#include "core/clock.h"
 #include "core/error.h"
 #include "introductions/alm_introduction.h"
 
@@ -38,9 +39,11 @@ struct AcceptedIntroduction {
 inline constexpr ReadLimit introduction_file_limit{64 * 1024, "INTRODUCTION_FILE_TOO_LARGE",
                                                    "INTRODUCTION_FILE_NOT_REGULAR"};
 
-Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path);
-Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path);
-Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path);
+// Each reads the file and checks the envelope against the authority's key at the clock's time;
+// accepting also stamps the relationship with it.
+Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path, Clock& clock);
+Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path, Clock& clock);
+Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path, Clock& clock);
 
 // "contact-" + the first 32 hex digits of SHA-256(local LF remote LF introduction id).
 std::string relationship_id(std::string_view local_seat_id, std::string_view remote_seat_id,
@@ -50,8 +53,8 @@ std::string relationship_id(std::string_view local_seat_id, std::string_view rem
 std::string relationship_file_text(const ContactRelationship& relationship);
 
 // The roles: each prints its status lines (the front end prints "ROLE=accept"/"ROLE=decline").
-Result<void> run_present(const std::filesystem::path& path);
-Result<void> run_accept(const std::filesystem::path& path);
-Result<void> run_decline(const std::filesystem::path& path);
+Result<void> run_present(const std::filesystem::path& path, Clock& clock);
+Result<void> run_accept(const std::filesystem::path& path, Clock& clock);
+Result<void> run_decline(const std::filesystem::path& path, Clock& clock);
 
 }  // namespace tavrin

@@ -3,7 +3,6 @@
 #include "core/settings.h"
 #include "core/status_line.h"
 #include "core/text.h"
-#include "introductions/curl_https_poster.h"
 #include "introductions/local_store.h"
 #include "introductions/qr_svg.h"
 
@@ -29,12 +28,7 @@ Result<std::filesystem::path> outbound_store_dir() {
     return TRY(local_store_dir()) / "Introductions" / "Outbound";
 }
 
-Result<PersistedIntroduction> request_secure_introduction() {
-    CurlHttpsPoster poster(settings::ca_file());
-    return request_secure_introduction(poster);
-}
-
-Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster) {
+Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster, Clock& clock) {
     // Both of these fail before anything goes on the network.
     const std::string seat_id = TRY(local_seat_id());
     const std::string base_url = settings::introduction_service_url();
@@ -48,7 +42,7 @@ Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster) {
 
     AlmAuthorizedIntroduction authorized = TRY(read_alm_introduction(response.body));
     const PublicKey key = TRY(introduction_public_key());
-    const std::uint64_t now = TRY(unix_now());
+    const std::uint64_t now = TRY(unix_now(clock));
     if (auto verified = verify_alm_authorized_introduction(authorized, seat_id, now, key); !verified)
         return fail_code("INTRODUCTION_VERIFY_FAILED:" + to_string(verified.error()));
     return persist_verified_introduction(authorized, response.body);
@@ -70,8 +64,8 @@ Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedI
     return persisted;
 }
 
-Result<void> run_introduction() {
-    const PersistedIntroduction persisted = TRY(request_secure_introduction());
+Result<void> run_introduction(HttpsPoster& poster, Clock& clock) {
+    const PersistedIntroduction persisted = TRY(request_secure_introduction(poster, clock));
     const SecureIntroduction& introduction = persisted.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("FROM_SEAT_ID", introduction.from_seat_id);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/error.h"
 #include "introductions/alm_introduction.h"
 #include "introductions/https_poster.h"
@@ -18,10 +19,9 @@ struct PersistedIntroduction {
     std::filesystem::path qr_path;
 };
 
-// Obtains, verifies and stores this seat's introduction through the configured service.
-Result<PersistedIntroduction> request_secure_introduction();
-// The same through the given HTTPS client.
-Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster);
+// Obtains this seat's introduction from the configured service through `poster`, verifies it at
+// the clock's time and stores it.
+Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster, Clock& clock);
 
 // The request body identifying this seat: {"seat_id":"<seat id>"} in compact form.
 std::string introduction_request_body(std::string_view seat_id);
@@ -33,6 +33,6 @@ Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedI
                                                             std::string_view response_text);
 
 // The "introduction" role's flow and status lines.
-Result<void> run_introduction();
+Result<void> run_introduction(HttpsPoster& poster, Clock& clock);
 
 }  // namespace tavrin

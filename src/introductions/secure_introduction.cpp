@@ -104,8 +104,8 @@ std::expected<void, SecureIntroductionError> validate_secure_introduction(const 
     return {};
 }
 
-Result<std::uint64_t> unix_now() {
-    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+Result<std::uint64_t> unix_now(Clock& clock) {
+    auto since_epoch = clock.wall_now().time_since_epoch();
     if (since_epoch.count() < 0)
         return fail(Error::component("system clock error: the time is before 1970-01-01 00:00:00 UTC"));
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());

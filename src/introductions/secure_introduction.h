@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/error.h"
 #include "core/strict_json.h"
 
@@ -46,8 +47,9 @@ void append_compact(std::string& out, const SecureIntroduction& introduction);
 std::expected<void, SecureIntroductionError> validate_secure_introduction(const SecureIntroduction& introduction,
                                                                           std::uint64_t now);
 
-// Whole seconds since 1970-01-01 UTC; an error when the clock is set before 1970.
-Result<std::uint64_t> unix_now();
+// The clock's wall time in whole seconds since 1970-01-01 UTC; an error when the clock is set
+// before 1970.
+Result<std::uint64_t> unix_now(Clock& clock);
 
 // 64 lower-case hex digits of the SHA-256 of the exact bytes of an introduction file.
 std::string introduction_digest(std::string_view bytes);

@@ -4,14 +4,14 @@
 
 namespace tavrin {
 
-Result<void> add_intercom() {
+Result<void> add_intercom(HttpsPoster& poster, Clock& clock, FileViewer& viewer) {
     status_line("ADD_INTERCOM", "START");
-    const PersistedIntroduction persisted = TRY(request_secure_introduction());
+    const PersistedIntroduction persisted = TRY(request_secure_introduction(poster, clock));
     const SecureIntroduction& introduction = persisted.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("FROM_SEAT_ID", introduction.from_seat_id);
     status_line("INTRODUCTION_EXPIRES_AT_UNIX", introduction.expires_at_unix);
-    TRY_VOID(open_qr_path(persisted.qr_path));
+    TRY_VOID(viewer.open(persisted.qr_path));
     status_line("TAVRIN_QR_DISPLAYED", "PASS");
     status_line("ADD_INTERCOM", "PASS");
     return {};

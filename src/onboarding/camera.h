@@ -51,7 +51,4 @@ public:
     virtual Result<std::unique_ptr<Camera>> open_camera(unsigned index, const CameraFormatRequest& request) = 0;
 };
 
-// This machine's cameras.
-std::unique_ptr<CameraOpener> system_camera_opener();
-
 }  // namespace tavrin

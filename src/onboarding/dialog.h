@@ -2,7 +2,6 @@
 // The one question the program asks the operator: a Yes/No dialog. Answers use the Windows
 // message-box codes; any other value (0 when no dialog could be shown) is passed on as it is.
 
-#include <memory>
 #include <string_view>
 
 namespace tavrin {
@@ -16,8 +15,5 @@ public:
     // Blocks until the operator answers.
     virtual int ask(std::string_view caption, std::string_view text) = 0;
 };
-
-// This machine's dialog.
-std::unique_ptr<YesNoDialog> system_yes_no_dialog();
 
 }  // namespace tavrin

@@ -1,19 +1,15 @@
 #pragma once
 // QR onboarding: showing this seat's QR picture, and scanning another seat's with the camera.
 
-#include <filesystem>
-
+#include "core/clock.h"
 #include "core/error.h"
+#include "introductions/https_poster.h"
+#include "onboarding/file_viewer.h"
 
 namespace tavrin {
 
-// The "add-intercom" role: fetch and store this seat's introduction, then show its QR picture.
-Result<void> add_intercom();
-
-// Opens the picture with the system viewer and waits for the opener to exit.
-Result<void> open_qr_path(const std::filesystem::path& path);
-
-// The "scan-intercom" role: camera 0 until a QR code decodes, then ask, accept or decline.
-Result<void> scan_intercom();
+// The "add-intercom" role: fetch and store this seat's introduction, then show its QR picture
+// with the viewer.
+Result<void> add_intercom(HttpsPoster& poster, Clock& clock, FileViewer& viewer);
 
 }  // namespace tavrin

@@ -3,7 +3,6 @@
 #include "introductions/inbound_introduction.h"
 #include "introductions/local_store.h"
 #include "onboarding/frame_scanner.h"
-#include "onboarding/operator_introduction.h"
 #include "onboarding/random_uuid.h"
 #include "onboarding/scan_intercom_flow.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 // Grabs frames until one holds a QR code with a non-empty payload. Whatever way this returns, the
 // frame, the scanner and then the camera are released (in that order) on the way out.
-Result<std::string> scan_for_payload(CameraOpener& cameras, ScanClock& clock) {
+Result<std::string> scan_for_payload(CameraOpener& cameras, Clock& clock) {
     const std::unique_ptr<Camera> camera = TRY(cameras.open_camera(0, CameraFormatRequest{}));
     TRY_VOID(camera->open_stream());
     status_line("CAMERA_STREAM_OPEN", "PASS");
@@ -32,8 +31,8 @@ Result<std::string> scan_for_payload(CameraOpener& cameras, ScanClock& clock) {
     }
 }
 
-Result<void> accept(const std::filesystem::path& path) {
-    const AcceptedIntroduction accepted = TRY(accept_introduction(path));
+Result<void> accept(const std::filesystem::path& path, Clock& clock) {
+    const AcceptedIntroduction accepted = TRY(accept_introduction(path, clock));
     status_line("RELATIONSHIP_ID", accepted.relationship.relationship_id);
     status_line("LOCAL_SEAT_ID", accepted.relationship.local_seat_id);
     status_line("REMOTE_SEAT_ID", accepted.relationship.remote_seat_id);
@@ -43,8 +42,8 @@ Result<void> accept(const std::filesystem::path& path) {
     return {};
 }
 
-Result<void> decline(const std::filesystem::path& path) {
-    TRY_VOID(decline_introduction(path));
+Result<void> decline(const std::filesystem::path& path, Clock& clock) {
+    TRY_VOID(decline_introduction(path, clock));
     status_line("CONTACT_RELATIONSHIP_ESTABLISHED", "FALSE");
     status_line("INTRODUCTION_DECLINED", "TRUE");
     status_line("SCAN_INTERCOM_DECLINE", "PASS");
@@ -60,7 +59,7 @@ std::string accept_question(std::string_view from_seat_id, std::string_view intr
     return text;
 }
 
-Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog) {
+Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog, Clock& clock) {
     if (payload.size() > largest_qr_payload) return fail_code("QR_PAYLOAD_TOO_LARGE");
     if (!parse_strict_json(payload)) return fail_code("QR_PAYLOAD_NOT_JSON");
 
@@ -70,15 +69,15 @@ Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialo
     TRY_VOID(write_new_file(path, payload));
 
     // From here on the scanned file stays, whatever the outcome.
-    const PresentedIntroduction presented = TRY(present_introduction(path));
+    const PresentedIntroduction presented = TRY(present_introduction(path, clock));
     const SecureIntroduction& introduction = presented.authorized.introduction;
     status_line("REMOTE_INTRODUCTION_VERIFIED", "TRUE");
     status_line("REMOTE_SEAT_ID", introduction.from_seat_id);
     status_line("INTRODUCTION_ID", introduction.introduction_id);
 
     const int answer = dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
-    if (answer == dialog_answer_yes) return accept(path);
-    if (answer == dialog_answer_no) return decline(path);
+    if (answer == dialog_answer_yes) return accept(path, clock);
+    if (answer == dialog_answer_no) return decline(path, clock);
     return fail_code("ACCEPT_DIALOG_RESULT_INVALID:" + std::to_string(answer));
 }
 
@@ -86,14 +85,7 @@ Result<void> scan_intercom(ScanDevices devices) {
     status_line("SCAN_INTERCOM", "START");
     status_line("CAMERA_QR_SCAN", "START");
     const std::string payload = TRY(scan_for_payload(devices.cameras, devices.clock));
-    return take_scanned_payload(payload, devices.dialog);
-}
-
-Result<void> scan_intercom() {
-    const std::unique_ptr<CameraOpener> cameras = system_camera_opener();
-    const std::unique_ptr<YesNoDialog> dialog = system_yes_no_dialog();
-    SteadyScanClock clock;
-    return scan_intercom(ScanDevices{*cameras, *dialog, clock});
+    return take_scanned_payload(payload, devices.dialog, devices.clock);
 }
 
 }  // namespace tavrin

@@ -1,15 +1,16 @@
 #pragma once
-// The scan-intercom flow with its devices passed in: scan camera 0 until a QR code gives a
+// The "scan-intercom" role: scan camera 0 until a QR code gives a
 // payload, store it in the inbound folder, verify it, ask the operator, accept or decline.
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 
+#include "core/clock.h"
 #include "core/error.h"
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
-#include "onboarding/scan_clock.h"
+
 
 namespace tavrin {
 
@@ -20,13 +21,13 @@ inline constexpr std::size_t largest_qr_payload = 65536;
 struct ScanDevices {
     CameraOpener& cameras;
     YesNoDialog& dialog;
-    ScanClock& clock;
+    Clock& clock;
 };
 
 Result<void> scan_intercom(ScanDevices devices);
 
 // Everything after the camera is off: check, store, verify, ask, accept or decline.
-Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog);
+Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog, Clock& clock);
 
 // The question shown to the operator for a verified introduction.
 std::string accept_question(std::string_view from_seat_id, std::string_view introduction_id);

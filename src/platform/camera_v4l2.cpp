@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "onboarding/camera.h"
+#include "platform/system_devices.h"
 #include "platform/camera_mode_choice.h"
 #include "platform/captured_frame_layout.h"
 

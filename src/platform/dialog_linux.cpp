@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "onboarding/dialog.h"
+#include "platform/system_devices.h"
 #include "platform/spawn_attributes.h"
 
 extern char** environ;

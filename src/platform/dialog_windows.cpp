@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "onboarding/dialog.h"
+#include "platform/system_devices.h"
 
 namespace tavrin {
 namespace {

@@ -13,6 +13,7 @@
 #include "../support/introduction_fixtures.h"
 #include "../support/scoped_env.h"
 #include "call/prompt.h"
+#include "platform/system_clock.h"
 #include "call/signal_file.h"
 #include "core/bounded_file.h"
 #include "introductions/inbound_introduction.h"
@@ -111,7 +112,10 @@ const ReaderCase kReaders[] = {
     {"SignalFile", signal_file_limit, beside,
      [](const fs::path& f) { return outcome(read_signal_file(f.string())); }},
     {"IntroductionFile", introduction_file_limit, beside,
-     [](const fs::path& f) { return outcome(present_introduction(f)); }},
+     [](const fs::path& f) {
+         platform::SystemClock clock;
+         return outcome(present_introduction(f, clock));
+     }},
     {"SeatFile", seat_file_limit, seat_file,
      [](const fs::path&) { return outcome(local_seat_id()); }},
 };

@@ -10,6 +10,7 @@
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "introductions/inbound_introduction.h"
+#include "platform/system_clock.h"
 
 namespace tavrin {
 namespace {
@@ -184,9 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(InboundRoles, AcceptStoresTheRelationshipOnce) {
-    const auto before = unix_now().value();
+    platform::SystemClock clock;
+    const auto before = unix_now(clock).value();
     auto first = run("accept", fixture("valid"));
-    const auto after = unix_now().value();
+    const auto after = unix_now(clock).value();
     ASSERT_EQ(first.exit_status, 0) << first.err;
     const auto file = contacts() / "contact-009a703ab91338d972b2e5257061df3c.json";
     EXPECT_EQ(first.out, kBanner +

@@ -10,11 +10,14 @@
 
 #include "../support/scoped_env.h"
 #include "introductions/introduction_client.h"
+#include "platform/system_clock.h"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
+
+platform::SystemClock clock;
 
 class FakePoster final : public HttpsPoster {
 public:
@@ -49,7 +52,7 @@ protected:
 
 TEST_F(IntroductionRequest, PostsThisSeatToTheCreatePathOfTheBaseUrl) {
     FakePoster poster(HttpsResponse{403, "no"});
-    (void)request_secure_introduction(poster);
+    (void)request_secure_introduction(poster, clock);
     EXPECT_EQ(poster.calls, 1);
     EXPECT_EQ(poster.last_url, "https://service.test.invalid/base/v1/introduction/create");
     EXPECT_EQ(poster.last_body, R"({"seat_id":"seat-a"})");
@@ -71,7 +74,7 @@ class IntroductionStatus : public IntroductionRequest, public ::testing::WithPar
 // Only 200 to 299 let the body through; anything else is an HTTP error with the trimmed body.
 TEST_P(IntroductionStatus, DecidesBetweenHttpErrorAndReadingTheBody) {
     FakePoster poster(HttpsResponse{GetParam().status, GetParam().body});
-    auto result = request_secure_introduction(poster);
+    auto result = request_secure_introduction(poster, clock);
     ASSERT_FALSE(result);
     if (GetParam().http_error) {
         EXPECT_TRUE(result.error().is_code(*GetParam().http_error)) << result.error().diagnostic();
@@ -93,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IntroductionRequest, TransportErrorIsPassedUpUnchanged) {
     FakePoster poster(fail(Error::component("Couldn't connect to server")));
-    auto result = request_secure_introduction(poster);
+    auto result = request_secure_introduction(poster, clock);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().diagnostic(), "Couldn't connect to server");
 }
@@ -101,13 +104,13 @@ TEST_F(IntroductionRequest, TransportErrorIsPassedUpUnchanged) {
 TEST_F(IntroductionRequest, NoSeatOrNoServiceMeansNoRequest) {
     FakePoster poster(HttpsResponse{200, ""});
     env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "");
-    auto no_url = request_secure_introduction(poster);
+    auto no_url = request_secure_introduction(poster, clock);
     ASSERT_FALSE(no_url);
     EXPECT_TRUE(no_url.error().is_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED"));
 
     env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "https://service.test.invalid");
     env_.unset("LOCALAPPDATA");
-    auto no_seat = request_secure_introduction(poster);
+    auto no_seat = request_secure_introduction(poster, clock);
     ASSERT_FALSE(no_seat);
     EXPECT_TRUE(no_seat.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
 

@@ -8,6 +8,7 @@
 #include "../support/scoped_env.h"
 #include "onboarding/dialog.h"
 #include "platform/dialog_linux.h"
+#include "platform/system_devices.h"
 
 namespace tavrin {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Scripted camera, clock and dialog for the scan-intercom flow.
+// Scripted camera and dialog (and the test clock) for the scan-intercom flow.
 
 #include <chrono>
 #include <memory>
@@ -9,23 +9,9 @@
 
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
-#include "onboarding/scan_clock.h"
+#include "../support/fake_clock.h"
 
 namespace tavrin::testing {
-
-class FakeClock final : public ScanClock {
-public:
-    time_point now() override { return now_; }
-    void sleep_for(std::chrono::milliseconds pause) override {
-        now_ += pause;
-        ++sleeps;
-    }
-    void advance(std::chrono::milliseconds by) { now_ += by; }
-    int sleeps = 0;
-
-private:
-    time_point now_{std::chrono::hours(1000)};
-};
 
 // One grab: the frame it gives (or its error) and how long the grab blocks.
 struct Grab {

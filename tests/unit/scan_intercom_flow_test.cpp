@@ -259,7 +259,7 @@ TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
     }
     const fs::path scanned = scanned_file();
     EXPECT_EQ(testing::slurp(scanned.string()), c.payload);
-    auto presented = present_introduction(scanned);
+    auto presented = present_introduction(scanned, clock_);
     ASSERT_FALSE(presented);
     EXPECT_EQ(result_.error().diagnostic(), presented.error().diagnostic());
 }
@@ -277,11 +277,11 @@ TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {
     testing::FakeDialog dialog(dialog_answer_yes, camera_);
     const std::string largest = "\"" + std::string(largest_qr_payload - 2, 'a') + "\"";
 
-    auto too_large = take_scanned_payload(largest + " ", dialog);
+    auto too_large = take_scanned_payload(largest + " ", dialog, clock_);
     EXPECT_EQ(diagnostic_of(too_large), code("QR_PAYLOAD_TOO_LARGE"));
     EXPECT_FALSE(fs::exists(inbound_dir()));
 
-    auto at_limit = take_scanned_payload(largest, dialog);
+    auto at_limit = take_scanned_payload(largest, dialog, clock_);
     ASSERT_FALSE(at_limit);  // a JSON string is no introduction
     EXPECT_EQ(fs::file_size(scanned_file()), largest_qr_payload);
 }

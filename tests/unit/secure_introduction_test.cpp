@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "../support/fake_clock.h"
 #include "introductions/secure_introduction.h"
 
 namespace tavrin {
@@ -175,10 +176,17 @@ INSTANTIATE_TEST_SUITE_P(SecureIntroduction, FileNameSafe,
                                            SafeCase{"..", false}, SafeCase{"a\\b", false},
                                            SafeCase{"Intro_09-zZ", true}));
 
-TEST(UnixNow, IsAfterThisCodeWasWritten) {
-    auto now = unix_now();
-    ASSERT_TRUE(now.has_value());
-    EXPECT_GT(*now, 1700000000u);
+TEST(UnixNow, WholeSecondsOfTheWallClockAndNoneBefore1970) {
+    using std::chrono::system_clock;
+    testing::FakeClock clock;
+    clock.wall = system_clock::time_point(std::chrono::milliseconds(1700000000999));
+    EXPECT_EQ(unix_now(clock).value(), 1700000000u);
+    clock.wall = system_clock::time_point(std::chrono::seconds(0));
+    EXPECT_EQ(unix_now(clock).value(), 0u);
+    clock.wall = system_clock::time_point(std::chrono::seconds(-1));
+    ASSERT_FALSE(unix_now(clock));
+    EXPECT_EQ(unix_now(clock).error().diagnostic(),
+              "system clock error: the time is before 1970-01-01 00:00:00 UTC");
 }
 
 }  // namespace

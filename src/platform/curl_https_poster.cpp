@@ -1,8 +1,8 @@
-#include "introductions/curl_https_poster.h"
+#include "platform/curl_https_poster.h"
 
 #include <memory>
 
-#include "introductions/curl_library.h"
+#include "platform/curl_library.h"
 
 namespace tavrin {
 namespace {

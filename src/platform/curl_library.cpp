@@ -1,4 +1,4 @@
-#include "introductions/curl_library.h"
+#include "platform/curl_library.h"
 
 #include <dlfcn.h>
 

@@ -1,0 +1,27 @@
+#pragma once
+// The one set of outside devices of a run, built here and lent to the roles. Status output is not
+// among them: it has one process-wide sink (core/status_line.h).
+
+#include <memory>
+
+#include "core/clock.h"
+#include "introductions/https_poster.h"
+#include "onboarding/camera.h"
+#include "onboarding/dialog.h"
+#include "onboarding/file_viewer.h"
+
+namespace tavrin {
+
+struct Devices {
+    std::unique_ptr<CameraOpener> cameras;
+    std::unique_ptr<YesNoDialog> dialog;
+    std::unique_ptr<FileViewer> viewer;
+    std::unique_ptr<HttpsPoster> https;
+    std::unique_ptr<Clock> clock;
+};
+
+// This machine's devices with the configured settings. Building them opens nothing: each device
+// reaches the system only when a role first uses it.
+Devices system_devices();
+
+}  // namespace tavrin
