@@ -15,6 +15,7 @@ public:
     explicit PosixDescriptor(int fd) : fd_(fd) {}
     PosixDescriptor(const PosixDescriptor&) = delete;
     PosixDescriptor& operator=(const PosixDescriptor&) = delete;
+    PosixDescriptor(PosixDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     ~PosixDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }

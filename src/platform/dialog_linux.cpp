@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/posix_descriptor.h"
 #include "onboarding/dialog.h"
 #include "platform/spawn_attributes.h"
 
@@ -73,26 +74,12 @@ std::string normalised_answer(std::string_view line) {
     return answer;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 class LinuxYesNoDialog final : public YesNoDialog {
 public:
     int ask(std::string_view caption, std::string_view text) override {
         if (desktop_dialog_available()) return ask_with_zenity(caption, text);
-        const FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-        if (tty.get() < 0) return 0;  // no way to ask
+        const PosixDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+        if (!tty.valid()) return 0;  // no way to ask
         return ask_on_terminal(tty.get(), tty.get(), caption, text);
     }
 };
