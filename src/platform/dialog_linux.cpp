@@ -41,16 +41,6 @@ bool on_path(std::string_view program) {
     }
 }
 
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // One line without its end; nullopt at end of input with nothing read.
 std::optional<std::string> read_line(int fd) {
     std::string line;
