@@ -1,8 +1,6 @@
 #include "platform/dialog_linux.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,13 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/posix_descriptor.h"
 #include "onboarding/dialog.h"
-#include "platform/spawn_attributes.h"
-
-extern char** environ;
+#include "platform/child_process.h"
 
 namespace tavrin {
 namespace {
@@ -81,28 +76,12 @@ bool desktop_dialog_available() {
 }
 
 int ask_with_zenity(std::string_view caption, std::string_view text) {
-    const std::string title = "--title=" + std::string(caption);
-    const std::string body = "--text=" + std::string(text);
-    std::vector<char*> argv = {const_cast<char*>("zenity"), const_cast<char*>("--question"),
-                               const_cast<char*>(title.c_str()), const_cast<char*>(body.c_str()),
-                               const_cast<char*>("--no-markup"), nullptr};
     // The dialog's own diagnostics must not reach our standard output or error.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const platform::ChildSpawnAttributes attributes;
-    const int spawned = posix_spawnp(&pid, "zenity", &actions, attributes.get(), argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 0;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 0;
-    }
-    if (!WIFEXITED(status)) return 0;
-    switch (WEXITSTATUS(status)) {
+    const auto exit_code = platform::spawn_and_wait(
+        {"zenity", "--question", "--title=" + std::string(caption), "--text=" + std::string(text), "--no-markup"},
+        platform::ChildStreams::NullDevice);
+    if (!exit_code) return 0;
+    switch (*exit_code) {
         case 0: return dialog_answer_yes;
         case 1: return dialog_answer_no;
         default: return 0;
