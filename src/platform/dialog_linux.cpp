@@ -36,15 +36,26 @@ bool on_path(std::string_view program) {
     }
 }
 
-// One line without its end; nullopt at end of input with nothing read.
+// Far longer than any answer; what goes beyond it is read to the line end but never kept.
+constexpr std::size_t max_answer_line = 4096;
+
+// One line without its end, or an empty one in place of a line longer than max_answer_line (no
+// answer either way); nullopt at end of input with nothing read.
 std::optional<std::string> read_line(int fd) {
     std::string line;
+    bool overlong = false;
     char c;
     while (true) {
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+        if (n <= 0) return line.empty() && !overlong ? std::nullopt : std::optional(line);
         if (c == '\n') return line;
+        if (overlong) continue;
+        if (line.size() == max_answer_line) {
+            overlong = true;
+            line.clear();
+            continue;
+        }
         line.push_back(c);
     }
 }
