@@ -1,26 +1,14 @@
 #include "call/signal_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "core/posix_descriptor.h"
 #include "core/strict_json.h"
 
 namespace tavrin {
 namespace {
-
-Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::os(errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
 
 Result<webrtc::SdpType> kind_from(const std::string& name) {
     if (auto type = webrtc::sdp_type_from_string(name)) return *type;
@@ -43,11 +31,10 @@ Result<std::string> signal_file_text(const webrtc::SessionDescription& descripti
 
 Result<void> write_signal_file(const std::string& path, const webrtc::SessionDescription& description) {
     std::string text = TRY(signal_file_text(description));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(Error::os(errno));
-    auto written = write_all(fd, text);
-    if (::close(fd) != 0 && written) return fail(Error::os(errno));
-    return written;
+    PosixDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.valid()) return fail(Error::os(errno));
+    TRY_VOID(write_all(file.get(), text));
+    return file.close();
 }
 
 Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes) {

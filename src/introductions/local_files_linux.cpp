@@ -22,14 +22,7 @@ Result<void> fsync_directory(const std::filesystem::path& dir) {
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
     PosixDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) return fail(Error::os(errno));
-    while (!bytes.empty()) {
-        ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::os(errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    TRY_VOID(write_all(file.get(), bytes));
     if (::fsync(file.get()) != 0) return fail(Error::os(errno));
     TRY_VOID(file.close());
     return fsync_directory(path.parent_path());

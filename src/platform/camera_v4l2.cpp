@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_devices.h"
+#include "core/posix_descriptor.h"
 #include "platform/camera_mode_choice.h"
 #include "platform/captured_frame_layout.h"
+#include "platform/system_devices.h"
 
 namespace tavrin {
 namespace {
@@ -35,24 +36,6 @@ int xioctl(int fd, unsigned long request, void* argument) {
     while (result < 0 && errno == EINTR);
     return result;
 }
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 class MappedBuffer {
 public:
@@ -120,12 +103,12 @@ bool is_video_capture(int fd) {
     return (device_caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
-UniqueFd open_first_capture_device() {
+PosixDescriptor open_first_capture_device() {
     for (const auto& path : video_device_paths()) {
-        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        PosixDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
         if (fd.valid() && is_video_capture(fd.get())) return fd;
     }
-    return UniqueFd();
+    return PosixDescriptor(-1);
 }
 
 void add_modes_for_size(int fd, PixelFormat format, std::uint32_t fourcc, std::uint32_t width, std::uint32_t height,
@@ -177,7 +160,7 @@ std::vector<CameraMode> enumerate_modes(int fd) {
 
 class V4l2Camera final : public Camera {
 public:
-    V4l2Camera(UniqueFd fd, PixelFormat format, v4l2_pix_format pix)
+    V4l2Camera(PosixDescriptor fd, PixelFormat format, v4l2_pix_format pix)
         : fd_(std::move(fd)), format_(format), pix_(pix) {}
 
     ~V4l2Camera() override {
@@ -249,7 +232,7 @@ private:
                            packed_frame_bytes(image, format_, pix_.width, pix_.height, pix_.bytesperline)};
     }
 
-    UniqueFd fd_;
+    PosixDescriptor fd_;
     PixelFormat format_;
     v4l2_pix_format pix_;
     std::vector<MappedBuffer> buffers_;
@@ -260,7 +243,7 @@ class V4l2CameraOpener final : public CameraOpener {
 public:
     Result<std::unique_ptr<Camera>> open_camera(unsigned index, const CameraFormatRequest& request) override {
         if (index != 0) return fail(camera_error("only camera 0 is supported"));
-        UniqueFd fd = open_first_capture_device();
+        PosixDescriptor fd = open_first_capture_device();
         if (!fd.valid()) return fail(camera_error("no video capture device found"));
 
         const std::vector<CameraMode> modes = enumerate_modes(fd.get());

@@ -1,8 +1,6 @@
 #include "platform/dialog_linux.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,12 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "core/posix_descriptor.h"
+#include "platform/child_process.h"
 #include "platform/system_devices.h"
-#include "platform/spawn_attributes.h"
-
-extern char** environ;
 
 namespace tavrin {
 namespace {
@@ -40,25 +36,26 @@ bool on_path(std::string_view program) {
     }
 }
 
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+// Far longer than any answer; what goes beyond it is read to the line end but never kept.
+constexpr std::size_t max_answer_line = 4096;
 
-// One line without its end; nullopt at end of input with nothing read.
+// One line without its end, or an empty one in place of a line longer than max_answer_line (no
+// answer either way); nullopt at end of input with nothing read.
 std::optional<std::string> read_line(int fd) {
     std::string line;
+    bool overlong = false;
     char c;
     while (true) {
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
+        if (n <= 0) return line.empty() && !overlong ? std::nullopt : std::optional(line);
         if (c == '\n') return line;
+        if (overlong) continue;
+        if (line.size() == max_answer_line) {
+            overlong = true;
+            line.clear();
+            continue;
+        }
         line.push_back(c);
     }
 }
@@ -73,26 +70,12 @@ std::string normalised_answer(std::string_view line) {
     return answer;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 class LinuxYesNoDialog final : public YesNoDialog {
 public:
     int ask(std::string_view caption, std::string_view text) override {
         if (desktop_dialog_available()) return ask_with_zenity(caption, text);
-        const FileDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-        if (tty.get() < 0) return 0;  // no way to ask
+        const PosixDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+        if (!tty.valid()) return 0;  // no way to ask
         return ask_on_terminal(tty.get(), tty.get(), caption, text);
     }
 };
@@ -104,28 +87,12 @@ bool desktop_dialog_available() {
 }
 
 int ask_with_zenity(std::string_view caption, std::string_view text) {
-    const std::string title = "--title=" + std::string(caption);
-    const std::string body = "--text=" + std::string(text);
-    std::vector<char*> argv = {const_cast<char*>("zenity"), const_cast<char*>("--question"),
-                               const_cast<char*>(title.c_str()), const_cast<char*>(body.c_str()),
-                               const_cast<char*>("--no-markup"), nullptr};
     // The dialog's own diagnostics must not reach our standard output or error.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const platform::ChildSpawnAttributes attributes;
-    const int spawned = posix_spawnp(&pid, "zenity", &actions, attributes.get(), argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 0;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 0;
-    }
-    if (!WIFEXITED(status)) return 0;
-    switch (WEXITSTATUS(status)) {
+    const auto exit_code = platform::spawn_and_wait(
+        {"zenity", "--question", "--title=" + std::string(caption), "--text=" + std::string(text), "--no-markup"},
+        platform::ChildStreams::NullDevice);
+    if (!exit_code) return 0;
+    switch (*exit_code) {
         case 0: return dialog_answer_yes;
         case 1: return dialog_answer_no;
         default: return 0;

@@ -47,7 +47,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalQuestion,
                                            TerminalCase{"NoWithoutLineEnd", "No", dialog_answer_no},
                                            TerminalCase{"RepeatsUntilUnderstood", "maybe\n\nyes please\nn\n", dialog_answer_no},
                                            TerminalCase{"EndOfInput", "", 0},
-                                           TerminalCase{"EndAfterNonsense", "sure\n", 0}),
+                                           TerminalCase{"EndAfterNonsense", "sure\n", 0},
+                                           // 4096 characters are kept; one more and the whole line,
+                                           // its tail too, is no answer.
+                                           TerminalCase{"LongestLine", std::string(4095, ' ') + "y\n", dialog_answer_yes},
+                                           TerminalCase{"OverlongLineDropped", std::string(4096, ' ') + "y\nn\n", dialog_answer_no}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stand-in zenity on PATH that records its arguments and exits with a chosen status.
