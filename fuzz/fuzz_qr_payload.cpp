@@ -9,11 +9,11 @@ namespace {
 
 class CannedDialog final : public tavrin::YesNoDialog {
 public:
-    explicit CannedDialog(int answer) : answer_(answer) {}
-    int ask(std::string_view, std::string_view) override { return answer_; }
+    explicit CannedDialog(tavrin::DialogAnswer answer) : answer_(answer) {}
+    tavrin::DialogAnswer ask(std::string_view, std::string_view) override { return answer_; }
 
 private:
-    int answer_;
+    tavrin::DialogAnswer answer_;
 };
 
 }  // namespace
@@ -21,7 +21,8 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path& store = tavrin::fuzz::scratch_store("seat-a");
     if (size == 0) return 0;
-    const int answers[] = {tavrin::dialog_answer_yes, tavrin::dialog_answer_no, 0};
+    using tavrin::Answer;
+    const tavrin::DialogAnswer answers[] = {{Answer::Yes, 0}, {Answer::No, 0}, {Answer::Other, 0}};
     CannedDialog dialog(answers[data[size - 1] % 3]);
     tavrin::platform::SystemClock clock;
     (void)tavrin::take_scanned_payload(std::string(tavrin::fuzz::text_of(data, size - 1)), dialog, clock);

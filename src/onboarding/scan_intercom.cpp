@@ -75,10 +75,14 @@ Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialo
     status_line("REMOTE_SEAT_ID", introduction.from_seat_id);
     status_line("INTRODUCTION_ID", introduction.introduction_id);
 
-    const int answer = dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
-    if (answer == dialog_answer_yes) return accept(path, clock);
-    if (answer == dialog_answer_no) return decline(path, clock);
-    return fail_code("ACCEPT_DIALOG_RESULT_INVALID:" + std::to_string(answer));
+    const DialogAnswer answer =
+        dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
+    switch (answer.answer) {
+        case Answer::Yes: return accept(path, clock);
+        case Answer::No: return decline(path, clock);
+        case Answer::Other: break;
+    }
+    return fail_code("ACCEPT_DIALOG_RESULT_INVALID:" + std::to_string(answer.code));
 }
 
 Result<void> scan_intercom(ScanDevices devices) {

@@ -16,6 +16,8 @@
 namespace tavrin {
 namespace {
 
+constexpr DialogAnswer no_answer{Answer::Other, 0};
+
 bool env_set(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -72,10 +74,10 @@ std::string normalised_answer(std::string_view line) {
 
 class LinuxYesNoDialog final : public YesNoDialog {
 public:
-    int ask(std::string_view caption, std::string_view text) override {
+    DialogAnswer ask(std::string_view caption, std::string_view text) override {
         if (desktop_dialog_available()) return ask_with_zenity(caption, text);
         const PosixDescriptor tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-        if (!tty.valid()) return 0;  // no way to ask
+        if (!tty.valid()) return no_answer;  // no way to ask
         return ask_on_terminal(tty.get(), tty.get(), caption, text);
     }
 };
@@ -86,29 +88,29 @@ bool desktop_dialog_available() {
     return (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) && on_path("zenity");
 }
 
-int ask_with_zenity(std::string_view caption, std::string_view text) {
+DialogAnswer ask_with_zenity(std::string_view caption, std::string_view text) {
     // The dialog's own diagnostics must not reach our standard output or error.
     const auto exit_code = platform::spawn_and_wait(
         {"zenity", "--question", "--title=" + std::string(caption), "--text=" + std::string(text), "--no-markup"},
         platform::ChildStreams::NullDevice);
-    if (!exit_code) return 0;
+    if (!exit_code) return no_answer;
     switch (*exit_code) {
-        case 0: return dialog_answer_yes;
-        case 1: return dialog_answer_no;
-        default: return 0;
+        case 0: return {Answer::Yes, 0};
+        case 1: return {Answer::No, 0};
+        default: return no_answer;
     }
 }
 
-int ask_on_terminal(int in_fd, int out_fd, std::string_view caption, std::string_view text) {
+DialogAnswer ask_on_terminal(int in_fd, int out_fd, std::string_view caption, std::string_view text) {
     std::string question = std::string(caption) + "\n\n" + std::string(text) + " [y/n] ";
-    if (!write_all(out_fd, question)) return 0;
+    if (!write_all(out_fd, question)) return no_answer;
     while (true) {
         const auto line = read_line(in_fd);
-        if (!line) return 0;
+        if (!line) return no_answer;
         const std::string answer = normalised_answer(*line);
-        if (answer == "y" || answer == "yes") return dialog_answer_yes;
-        if (answer == "n" || answer == "no") return dialog_answer_no;
-        if (!write_all(out_fd, "Please answer y or n: ")) return 0;
+        if (answer == "y" || answer == "yes") return {Answer::Yes, 0};
+        if (answer == "n" || answer == "no") return {Answer::No, 0};
+        if (!write_all(out_fd, "Please answer y or n: ")) return no_answer;
     }
 }
 

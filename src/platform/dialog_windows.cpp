@@ -17,11 +17,14 @@ std::wstring to_utf16(std::string_view utf8) {
 
 class MessageBoxDialog final : public YesNoDialog {
 public:
-    int ask(std::string_view caption, std::string_view text) override {
+    DialogAnswer ask(std::string_view caption, std::string_view text) override {
         const std::wstring wide_text = to_utf16(text);
         const std::wstring wide_caption = to_utf16(caption);
         // MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, no owner window.
-        return MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), 0x10024);
+        const int code = MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), 0x10024);
+        if (code == IDYES) return {Answer::Yes, code};
+        if (code == IDNO) return {Answer::No, code};
+        return {Answer::Other, code};
     }
 };
 

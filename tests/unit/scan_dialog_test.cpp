@@ -15,10 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The Linux dialog reports no code of its own: 0 with every answer.
+constexpr DialogAnswer yes{Answer::Yes, 0};
+constexpr DialogAnswer no{Answer::No, 0};
+constexpr DialogAnswer no_answer{Answer::Other, 0};
+
 struct TerminalCase {
     const char* name;
     std::string typed;
-    int answer;
+    DialogAnswer answer;
 };
 
 class TerminalQuestion : public ::testing::TestWithParam<TerminalCase> {};
@@ -41,17 +46,17 @@ TEST_P(TerminalQuestion, MapsTheTypedAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TerminalQuestion,
-                         ::testing::Values(TerminalCase{"y", "y\n", dialog_answer_yes},
-                                           TerminalCase{"YesAnyCase", "  YeS \r\n", dialog_answer_yes},
-                                           TerminalCase{"n", "n\n", dialog_answer_no},
-                                           TerminalCase{"NoWithoutLineEnd", "No", dialog_answer_no},
-                                           TerminalCase{"RepeatsUntilUnderstood", "maybe\n\nyes please\nn\n", dialog_answer_no},
-                                           TerminalCase{"EndOfInput", "", 0},
-                                           TerminalCase{"EndAfterNonsense", "sure\n", 0},
+                         ::testing::Values(TerminalCase{"y", "y\n", yes},
+                                           TerminalCase{"YesAnyCase", "  YeS \r\n", yes},
+                                           TerminalCase{"n", "n\n", no},
+                                           TerminalCase{"NoWithoutLineEnd", "No", no},
+                                           TerminalCase{"RepeatsUntilUnderstood", "maybe\n\nyes please\nn\n", no},
+                                           TerminalCase{"EndOfInput", "", no_answer},
+                                           TerminalCase{"EndAfterNonsense", "sure\n", no_answer},
                                            // 4096 characters are kept; one more and the whole line,
                                            // its tail too, is no answer.
-                                           TerminalCase{"LongestLine", std::string(4095, ' ') + "y\n", dialog_answer_yes},
-                                           TerminalCase{"OverlongLineDropped", std::string(4096, ' ') + "y\nn\n", dialog_answer_no}),
+                                           TerminalCase{"LongestLine", std::string(4095, ' ') + "y\n", yes},
+                                           TerminalCase{"OverlongLineDropped", std::string(4096, ' ') + "y\nn\n", no}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stand-in zenity on PATH that records its arguments and exits with a chosen status.
@@ -75,7 +80,7 @@ protected:
 
 TEST_F(DesktopQuestion, RunsZenityWithoutAShellAndMapsItsExit) {
     const std::string text = "Verified Tavrin introduction.\n\nFrom seat:\n$(touch x) 'b' \"c\"\n\nAccept this contact?";
-    for (auto [status, answer] : {std::pair{0, dialog_answer_yes}, {1, dialog_answer_no}, {5, 0}, {255, 0}}) {
+    for (auto [status, answer] : {std::pair{0, yes}, {1, no}, {5, no_answer}, {255, no_answer}}) {
         env_.set("ZENITY_STATUS", std::to_string(status));
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(system_yes_no_dialog()->ask("Tavrin", text), answer) << status;

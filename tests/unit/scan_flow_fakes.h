@@ -67,10 +67,13 @@ private:
     FakeClock& clock_;
 };
 
+inline constexpr DialogAnswer said_yes{Answer::Yes, 0};
+inline constexpr DialogAnswer said_no{Answer::No, 0};
+
 class FakeDialog final : public YesNoDialog {
 public:
-    FakeDialog(int answer, const CameraScript& camera) : answer_(answer), camera_(camera) {}
-    int ask(std::string_view caption, std::string_view text) override {
+    FakeDialog(DialogAnswer answer, const CameraScript& camera) : answer_(answer), camera_(camera) {}
+    DialogAnswer ask(std::string_view caption, std::string_view text) override {
         ++asked;
         this->caption = caption;
         this->text = text;
@@ -83,7 +86,7 @@ public:
     bool camera_released_when_asked = false;
 
 private:
-    int answer_;
+    DialogAnswer answer_;
     const CameraScript& camera_;
 };
 

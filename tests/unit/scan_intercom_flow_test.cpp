@@ -48,7 +48,7 @@ protected:
     static const IntroductionFixtures& fixtures() { return IntroductionFixtures::get(); }
 
     // Runs the flow with the scripted camera and a dialog giving `answer`; returns what it printed.
-    std::string run(int answer = dialog_answer_no) {
+    std::string run(DialogAnswer answer = testing::said_no) {
         testing::FakeCameraOpener cameras(camera_, clock_);
         dialog_ = std::make_unique<testing::FakeDialog>(answer, camera_);
         ::testing::internal::CaptureStdout();
@@ -86,7 +86,7 @@ TEST_F(ScanFlowTest, AcceptedCodeBecomesAContact) {
     const std::string introduction = fixtures().text("valid");
     camera_.grabs = {{blank_frame()}, {qr_frame(introduction)}};
 
-    const std::string out = run(dialog_answer_yes);
+    const std::string out = run(testing::said_yes);
 
     ASSERT_TRUE(result_) << result_.error().diagnostic();
     const std::string id = "contact-" + sha256_hex("seat-a\nseat-b\nintro-b-0001").substr(0, 32);
@@ -112,7 +112,7 @@ TEST_F(ScanFlowTest, AcceptedCodeBecomesAContact) {
 
 struct AnswerCase {
     const char* name;
-    int answer;
+    DialogAnswer answer;
     const char* diagnostic;  // "OK" for success
     const char* tail;        // lines after the presented introduction
 };
@@ -132,11 +132,11 @@ TEST_P(ScanAnswer, OtherAnswersStoreNoContact) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ScanAnswer,
     ::testing::Values(
-        AnswerCase{"No", dialog_answer_no, "OK",
+        AnswerCase{"No", testing::said_no, "OK",
                    "CONTACT_RELATIONSHIP_ESTABLISHED=FALSE\nINTRODUCTION_DECLINED=TRUE\nSCAN_INTERCOM_DECLINE=PASS\n"},
-        AnswerCase{"NotShown", 0, "Custom { kind: Other, error: \"ACCEPT_DIALOG_RESULT_INVALID:0\" }", ""},
-        AnswerCase{"Cancel", 2, "Custom { kind: Other, error: \"ACCEPT_DIALOG_RESULT_INVALID:2\" }", ""},
-        AnswerCase{"Negative", -1, "Custom { kind: Other, error: \"ACCEPT_DIALOG_RESULT_INVALID:-1\" }", ""}),
+        AnswerCase{"NotShown", {Answer::Other, 0}, "Custom { kind: Other, error: \"ACCEPT_DIALOG_RESULT_INVALID:0\" }", ""},
+        AnswerCase{"Cancel", {Answer::Other, 2}, "Custom { kind: Other, error: \"ACCEPT_DIALOG_RESULT_INVALID:2\" }", ""},
+        AnswerCase{"Negative", {Answer::Other, -1}, "Custom { kind: Other, error: \"ACCEPT_DIALOG_RESULT_INVALID:-1\" }", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DeadlineCase {
@@ -152,7 +152,7 @@ class ScanDeadline : public ScanFlowTest, public ::testing::WithParamInterface<D
 TEST_P(ScanDeadline, IsCheckedBeforeEachGrab) {
     const auto& c = GetParam();
     camera_.grabs = c.grabs;
-    const std::string out = run(dialog_answer_no);
+    const std::string out = run(testing::said_no);
     EXPECT_EQ(camera_.grab_count, c.grabs_made);
     EXPECT_TRUE(camera_.released);
     if (c.times_out) {
@@ -230,7 +230,7 @@ TEST_F(ScanFlowTest, FirstNonEmptyPayloadInDetectorOrderIsTaken) {
     three_codes.draw_qr(fixtures().text("valid"), 140, 16, 3);  // middle: taken
     three_codes.draw_qr("[\"ignored\"]", 460, 16, 4);           // right: never looked at
     camera_.grabs = {{testing::gray_frame(testing::qr_canvas(""))}, {testing::gray_frame(three_codes)}};
-    const std::string out = run(dialog_answer_no);
+    const std::string out = run(testing::said_no);
     ASSERT_TRUE(result_) << result_.error().diagnostic();
     EXPECT_EQ(camera_.grab_count, 2);  // a frame holding only an empty code is skipped
     EXPECT_EQ(testing::slurp(scanned_file().string()), fixtures().text("valid"));
@@ -248,7 +248,7 @@ class ScanPayload : public ScanFlowTest, public ::testing::WithParamInterface<Pa
 TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
     const auto& c = GetParam();
     camera_.grabs = {{testing::gray_frame(testing::qr_canvas(c.payload))}};
-    const std::string out = run(dialog_answer_yes);
+    const std::string out = run(testing::said_yes);
     ASSERT_FALSE(result_);
     EXPECT_EQ(out, decoded_lines);
     EXPECT_EQ(dialog_->asked, 0);
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, ScanPayload,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {
-    testing::FakeDialog dialog(dialog_answer_yes, camera_);
+    testing::FakeDialog dialog(testing::said_yes, camera_);
     const std::string largest = "\"" + std::string(largest_qr_payload - 2, 'a') + "\"";
 
     auto too_large = take_scanned_payload(largest + " ", dialog, clock_);
@@ -298,14 +298,14 @@ TEST_F(ScanFlowTest, UnsetLocalAppDataIsReportedAfterTheCameraIsOff) {
 
 TEST_F(ScanFlowTest, SecondAcceptanceOfTheSameCodeFailsAndKeepsItsFile) {
     camera_.grabs = {{qr_frame(fixtures().text("valid"))}};
-    run(dialog_answer_yes);
+    run(testing::said_yes);
     ASSERT_TRUE(result_) << result_.error().diagnostic();
     const auto contacts = files_in(contacts_dir());
     ASSERT_EQ(contacts.size(), 1u);
     const std::string first_contact = testing::slurp(contacts.front().string());
 
     camera_ = CameraScript{.grabs = {{qr_frame(fixtures().text("valid"))}}};
-    const std::string out = run(dialog_answer_yes);
+    const std::string out = run(testing::said_yes);
     EXPECT_EQ(diagnostic_of(result_), "File exists (os error 17)");
     EXPECT_EQ(out, presented_lines);
 

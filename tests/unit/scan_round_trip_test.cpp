@@ -89,7 +89,7 @@ TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     testing::CameraScript camera{.grabs = {{frame}}};
     testing::FakeClock clock;
     testing::FakeCameraOpener cameras(camera, clock);
-    testing::FakeDialog dialog(dialog_answer_yes, camera);
+    testing::FakeDialog dialog(testing::said_yes, camera);
 
     ::testing::internal::CaptureStdout();
     const auto result = scan_intercom(ScanDevices{cameras, dialog, clock});
