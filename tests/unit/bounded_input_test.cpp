@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "../support/introduction_fixtures.h"
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "call/prompt.h"
 #include "call/signal_file.h"
 #include "core/bounded_file.h"

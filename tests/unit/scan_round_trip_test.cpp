@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/introduction_fixtures.h"
 #include "../support/local_authority.h"
 #include "../support/run_program.h"
 #include "../support/scan_images.h"
 #include "../support/scoped_env.h"
 #include "../support/svg_render.h"
+#include "../support/temp_dir.h"
 #include "core/text.h"
 #include "onboarding/scan_intercom_flow.h"
 #include "scan_flow_fakes.h"
