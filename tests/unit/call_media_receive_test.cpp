@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "../support/recording_status_sink.h"
 #include "call/receive_audio.h"
 #include "call_media_fakes.h"
 
@@ -47,9 +48,9 @@ struct Outcome {
 Outcome receive(std::vector<TrackEvent> events, bool ends, milliseconds limit = milliseconds(20000)) {
     asio::io_context context;
     auto track = std::make_shared<ScriptedRemoteTrack>(std::move(events), ends);
-    ::testing::internal::CaptureStdout();
+    RecordingStatusSink printed;
     auto result = run_to_end(context, receive_audio(track, limit));
-    return {std::move(result), ::testing::internal::GetCapturedStdout()};
+    return {std::move(result), printed.take()};
 }
 
 // With an empty `nonzero`, the text up to that value.
@@ -153,9 +154,9 @@ TEST(ReceiveAudio, EventsFromAnotherThreadAfterSubscribing) {
     std::thread feeder([&] {
         for (auto& e : events) track->push(e);
     });
-    ::testing::internal::CaptureStdout();
+    RecordingStatusSink printed;
     auto result = run_to_end(context, receive_audio(track, milliseconds(20000)));
-    auto out = ::testing::internal::GetCapturedStdout();
+    auto out = printed.take();
     feeder.join();
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_NE(out.find("OPUS_DECODED_SAMPLES=192000\n"), std::string::npos) << out;

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
 #include "../support/scoped_env.h"
 #include "core/text.h"
@@ -51,9 +52,9 @@ protected:
     std::string run(int answer = dialog_answer_no) {
         testing::FakeCameraOpener cameras(camera_, clock_);
         dialog_ = std::make_unique<testing::FakeDialog>(answer, camera_);
-        ::testing::internal::CaptureStdout();
+        testing::RecordingStatusSink printed;
         result_ = scan_intercom(ScanDevices{cameras, *dialog_, clock_});
-        return ::testing::internal::GetCapturedStdout();
+        return printed.take();
     }
 
     fs::path inbound_dir() const { return home_.path() / "Tavrin" / "Introductions" / "Inbound"; }
