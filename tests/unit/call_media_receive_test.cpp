@@ -29,13 +29,13 @@ std::uint64_t payload_total(int count) {
 
 // Payloads of digital silence: the encoder gets all-zero frames.
 std::vector<TrackEvent> silent_events(int count) {
-    auto encoder = OpusEncoderHandle::create_voip(48000, 2);
+    auto encoder = value_or_throw(OpusEncoderHandle::create_voip(48000, 2));
     std::vector<std::int16_t> zeros(1920, 0);
     Bytes buffer(4000);
     std::vector<TrackEvent> events;
     for (int i = 0; i < count; ++i) {
-        auto n = encoder->encode(zeros, 960, buffer);
-        events.push_back(packet_event(i, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n))));
+        const auto n = value_or_throw(encoder.encode(zeros, 960, buffer));
+        events.push_back(packet_event(i, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n))));
     }
     return events;
 }
@@ -114,11 +114,11 @@ TEST_P(ReceiveAudioFailure, EndsWithItsErrorAfterItsLines) {
 
 std::vector<TrackEvent> with_oversize_frame() {
     auto events = tone_events(10);
-    auto encoder = OpusEncoderHandle::create_voip(48000, 2);
+    auto encoder = value_or_throw(OpusEncoderHandle::create_voip(48000, 2));
     std::vector<std::int16_t> forty_ms(3840, 500);
     Bytes buffer(4000);
-    auto n = encoder->encode(forty_ms, 1920, buffer);
-    events[5] = packet_event(5, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n)));
+    const auto n = value_or_throw(encoder.encode(forty_ms, 1920, buffer));
+    events[5] = packet_event(5, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n)));
     return events;
 }
 

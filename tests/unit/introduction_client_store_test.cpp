@@ -40,7 +40,9 @@ TEST_F(OutboundStore, WritesTheTextUnchangedAndItsPicture) {
     EXPECT_EQ(stored->json_path, outbound() / "intro-1.json");
     EXPECT_EQ(stored->qr_path, outbound() / "intro-1.svg");
     EXPECT_EQ(slurp(stored->json_path.string()), text);
-    EXPECT_EQ(slurp(stored->qr_path.string()), qr_svg(*encode_qr(text)));
+    const auto symbol = encode_qr(text);
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(slurp(stored->qr_path.string()), qr_svg(*symbol));
 }
 
 class UnsafeIdentifier : public OutboundStore, public ::testing::WithParamInterface<std::string> {};

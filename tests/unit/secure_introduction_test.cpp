@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(SecureIntroduction, FileNameSafe,
 
 TEST(UnixNow, IsAfterThisCodeWasWritten) {
     auto now = unix_now();
-    ASSERT_TRUE(now.has_value());
+    ASSERT_TRUE(now) << now.error().text();
     EXPECT_GT(*now, 1700000000u);
 }
 

@@ -102,10 +102,13 @@ TEST_F(SignalFileOnDisk, WritingReplacesALongerFileAndReadsBack) {
     auto path = (dir_.path() / "k2d-offer.json").string();
     std::ofstream(path) << std::string(4096, 'x');
     SessionDescription offer{SdpType::Offer, "v=0\r\n"};
-    ASSERT_TRUE(write_signal_file(path, offer));
-    EXPECT_EQ(testing::slurp(path), *signal_file_text(offer));
+    auto written = write_signal_file(path, offer);
+    ASSERT_TRUE(written) << written.error().text();
+    auto text = signal_file_text(offer);
+    ASSERT_TRUE(text) << text.error().text();
+    EXPECT_EQ(testing::slurp(path), *text);
     auto read = read_signal_file(path);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->sdp, offer.sdp);
 }
 
