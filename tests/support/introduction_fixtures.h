@@ -2,8 +2,6 @@
 // Signed introduction files for tests, made at test time by the stand-alone Python signer
 // (tests/introductions_inbound/make_fixtures.py), never by the program's own code.
 
-#include <stdlib.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -14,28 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "run_program.h"
+#include "temp_dir.h"
 
 namespace tavrin::testing {
-
-// A fresh directory under the system's temporary directory, removed when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class IntroductionFixtures {
 public:

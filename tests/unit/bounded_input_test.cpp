@@ -10,8 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "../support/introduction_fixtures.h"
+#include "../support/recording_status_sink.h"
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "call/prompt.h"
 #include "platform/system_clock.h"
 #include "call/signal_file.h"
@@ -171,9 +172,8 @@ TEST_P(PromptLine, IsBounded) {
     std::string input = GetParam().input;
     std::unique_ptr<std::FILE, decltype(&std::fclose)> in(::fmemopen(input.data(), input.size(), "r"), std::fclose);
     ASSERT_TRUE(in);
-    ::testing::internal::CaptureStdout();
+    testing::RecordingStatusSink prompt_text;  // kept off the test's own output
     auto path = prompt_path("P: ", in.get());
-    ::testing::internal::GetCapturedStdout();
     if (GetParam().fits) {
         ASSERT_TRUE(path) << path.error().diagnostic();
         EXPECT_EQ(path->size(), longest_path_line - 1);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "call/opus_codec.h"
@@ -36,14 +37,22 @@ T run_to_end(asio::io_context& context, asio::awaitable<T> task) {
     return std::move(*result);
 }
 
+// The value of a Result that a helper cannot go on without. A helper returning a value cannot
+// ASSERT; the exception fails the test, or the program while it builds its cases, with the error.
+template <class T>
+T value_or_throw(Result<T> result) {
+    if (!result) throw std::runtime_error(result.error().text());
+    return std::move(*result);
+}
+
 // The Opus payload of tone frame `index`, as the tone sender would produce it in sequence.
 inline std::vector<Bytes> encoded_tone(int frames) {
-    auto encoder = OpusEncoderHandle::create_voip(call_sample_rate, call_channels);
+    auto encoder = value_or_throw(OpusEncoderHandle::create_voip(call_sample_rate, call_channels));
     std::vector<Bytes> out;
     Bytes buffer(4000);
     for (int i = 0; i < frames; ++i) {
-        auto n = encoder->encode(make_pcm(i), call_frame_samples, buffer);
-        out.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
+        const auto n = value_or_throw(encoder.encode(make_pcm(i), call_frame_samples, buffer));
+        out.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     }
     return out;
 }

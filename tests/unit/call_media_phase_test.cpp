@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "../support/recording_status_sink.h"
 #include "call/call_phase.h"
 #include "call_media_fakes.h"
 
@@ -25,6 +26,7 @@ const CallPhaseLimits short_limits{milliseconds(200), milliseconds(5000), millis
 
 // One call phase with a peer that sends back exactly what we send.
 struct LoopbackCall {
+    RecordingStatusSink printed;  // first, so it outlives everything that may still print
     asio::io_context entry;
     asio::thread_pool workers{2};
     RemoteTrackChannel remote_tracks{entry, 1};
@@ -45,9 +47,8 @@ struct LoopbackCall {
         std::string out;
     };
     Outcome run(CallPhaseLimits limits = short_limits) {
-        ::testing::internal::CaptureStdout();
         auto result = run_to_end(entry, run_call_phase(peer, local, remote_tracks, workers.get_executor(), limits));
-        return {std::move(result), ::testing::internal::GetCapturedStdout()};
+        return {std::move(result), printed.take()};
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "../support/recording_status_sink.h"
 #include "call/receive_audio.h"
 #include "call_media_fakes.h"
 
@@ -28,13 +29,13 @@ std::uint64_t payload_total(int count) {
 
 // Payloads of digital silence: the encoder gets all-zero frames.
 std::vector<TrackEvent> silent_events(int count) {
-    auto encoder = OpusEncoderHandle::create_voip(48000, 2);
+    auto encoder = value_or_throw(OpusEncoderHandle::create_voip(48000, 2));
     std::vector<std::int16_t> zeros(1920, 0);
     Bytes buffer(4000);
     std::vector<TrackEvent> events;
     for (int i = 0; i < count; ++i) {
-        auto n = encoder->encode(zeros, 960, buffer);
-        events.push_back(packet_event(i, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n))));
+        const auto n = value_or_throw(encoder.encode(zeros, 960, buffer));
+        events.push_back(packet_event(i, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n))));
     }
     return events;
 }
@@ -47,9 +48,9 @@ struct Outcome {
 Outcome receive(std::vector<TrackEvent> events, bool ends, milliseconds limit = milliseconds(20000)) {
     asio::io_context context;
     auto track = std::make_shared<ScriptedRemoteTrack>(std::move(events), ends);
-    ::testing::internal::CaptureStdout();
+    RecordingStatusSink printed;
     auto result = run_to_end(context, receive_audio(track, limit));
-    return {std::move(result), ::testing::internal::GetCapturedStdout()};
+    return {std::move(result), printed.take()};
 }
 
 // With an empty `nonzero`, the text up to that value.
@@ -113,11 +114,11 @@ TEST_P(ReceiveAudioFailure, EndsWithItsErrorAfterItsLines) {
 
 std::vector<TrackEvent> with_oversize_frame() {
     auto events = tone_events(10);
-    auto encoder = OpusEncoderHandle::create_voip(48000, 2);
+    auto encoder = value_or_throw(OpusEncoderHandle::create_voip(48000, 2));
     std::vector<std::int16_t> forty_ms(3840, 500);
     Bytes buffer(4000);
-    auto n = encoder->encode(forty_ms, 1920, buffer);
-    events[5] = packet_event(5, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n)));
+    const auto n = value_or_throw(encoder.encode(forty_ms, 1920, buffer));
+    events[5] = packet_event(5, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n)));
     return events;
 }
 
@@ -153,9 +154,9 @@ TEST(ReceiveAudio, EventsFromAnotherThreadAfterSubscribing) {
     std::thread feeder([&] {
         for (auto& e : events) track->push(e);
     });
-    ::testing::internal::CaptureStdout();
+    RecordingStatusSink printed;
     auto result = run_to_end(context, receive_audio(track, milliseconds(20000)));
-    auto out = ::testing::internal::GetCapturedStdout();
+    auto out = printed.take();
     feeder.join();
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_NE(out.find("OPUS_DECODED_SAMPLES=192000\n"), std::string::npos) << out;

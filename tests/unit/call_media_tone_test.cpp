@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpusCodec, ToneFrameRoundTripsAsTwentyMilliseconds) {
     auto payloads = testing::encoded_tone(3);
     auto decoder = OpusDecoderHandle::create(48000, 2);
-    ASSERT_TRUE(decoder);
+    ASSERT_TRUE(decoder) << decoder.error().text();
     std::vector<std::int16_t> out(1920);
     for (auto& p : payloads) {
         ASSERT_FALSE(p.empty());
@@ -135,11 +135,13 @@ TEST(OpusCodec, FailuresNameTheFunctionAndCode) {
 
     // A 40 ms frame does not fit a 20 ms buffer.
     auto encoder = OpusEncoderHandle::create_voip(48000, 2);
+    ASSERT_TRUE(encoder) << encoder.error().text();
     std::vector<std::int16_t> long_pcm(3840, 1000);
     Bytes buffer(4000);
     auto n = encoder->encode(long_pcm, 1920, buffer);
-    ASSERT_TRUE(n);
+    ASSERT_TRUE(n) << n.error().text();
     auto decoder = OpusDecoderHandle::create(48000, 2);
+    ASSERT_TRUE(decoder) << decoder.error().text();
     std::vector<std::int16_t> out(1920);
     auto decoded = decoder->decode(std::span(buffer).first(*n), out, 960, false);
     ASSERT_FALSE(decoded);

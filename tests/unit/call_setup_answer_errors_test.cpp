@@ -10,6 +10,7 @@
 
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
+#include "../support/temp_dir.h"
 
 namespace tavrin {
 namespace {
@@ -35,12 +36,6 @@ const std::string kAnswerFile =
 const std::map<std::string, std::string> kEnvironment = {
     {"TAVRIN_STUN_HOST", "127.0.0.1"}, {"PION_LOG_TRACE", "all"}, {"PION_LOG_DEBUG", "all"}, {"PION_LOG_WARN", "all"}};
 
-std::filesystem::path fresh_directory(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("answer-errors-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 struct AnswerErrorCase {
     std::string name;
     std::string file_bytes;  // written to "carried.json"
@@ -52,7 +47,8 @@ class AnsweringSideFails : public ::testing::TestWithParam<AnswerErrorCase> {};
 
 TEST_P(AnsweringSideFails, WithTheComponentsError) {
     const auto& c = GetParam();
-    auto dir = fresh_directory(c.name);
+    const testing::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     std::ofstream(dir / "carried.json", std::ios::binary) << c.file_bytes;
 
     auto run = run_program_process({.args = {"answer"},
@@ -64,7 +60,6 @@ TEST_P(AnsweringSideFails, WithTheComponentsError) {
     EXPECT_TRUE(run.err.starts_with("Error: " + c.error_start)) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "k2d-answer.json"));
-    std::filesystem::remove_all(dir);
 }
 
 const std::string kOffer = "{\"type\":\"offer\",\"sdp\":\"v=0\\r\\n\"}";

@@ -4,6 +4,7 @@
 
 #include <asio/io_context.hpp>
 
+#include "../support/recording_status_sink.h"
 #include "call/handler.h"
 
 namespace tavrin {
@@ -24,10 +25,10 @@ struct CallHandlerEvents : ::testing::Test {
     std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ConnectedChannel> wake = std::make_shared<ConnectedChannel>(context, 1);
     std::shared_ptr<CallHandler> handler = std::make_shared<CallHandler>(gather, tracks, connected, wake);
+    testing::RecordingStatusSink printed;
 };
 
 TEST_F(CallHandlerEvents, ConnectedSetsTheFlagAndLaterStatesKeepIt) {
-    ::testing::internal::CaptureStdout();
     handler->on_peer_connection_state_change(PeerConnectionState::Connecting);
     EXPECT_FALSE(*connected);
     EXPECT_FALSE(wake->ready());
@@ -37,18 +38,17 @@ TEST_F(CallHandlerEvents, ConnectedSetsTheFlagAndLaterStatesKeepIt) {
     handler->on_peer_connection_state_change(PeerConnectionState::Disconnected);
     handler->on_peer_connection_state_change(PeerConnectionState::Closed);
     EXPECT_TRUE(*connected);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(printed.take(),
               "CONNECTION_STATE=Connecting\nCONNECTION_STATE=Connected\nCONNECTION_STATE=Disconnected\n"
               "CONNECTION_STATE=Closed\n");
 }
 
 TEST_F(CallHandlerEvents, SecondCompleteFindsTheChannelFullAndIsDropped) {
-    ::testing::internal::CaptureStdout();
     handler->on_ice_gathering_state_change(IceGatheringState::Gathering);
     EXPECT_FALSE(gather->ready());
     handler->on_ice_gathering_state_change(IceGatheringState::Complete);
     handler->on_ice_gathering_state_change(IceGatheringState::Complete);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(printed.take(),
               "ICE_GATHERING_STATE=Gathering\nICE_GATHERING_STATE=Complete\nICE_GATHERING_STATE=Complete\n");
     int received = 0;
     while (gather->try_receive([&](asio::error_code ec, std::monostate) { received += !ec; })) {
@@ -59,10 +59,9 @@ TEST_F(CallHandlerEvents, SecondCompleteFindsTheChannelFullAndIsDropped) {
 TEST_F(CallHandlerEvents, FirstTrackIsPassedOnASecondOneReleased) {
     auto first = std::make_shared<NoTrack>();
     auto second = std::make_shared<NoTrack>();
-    ::testing::internal::CaptureStdout();
     handler->on_track(first);
     handler->on_track(second);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "REMOTE_TRACK=OBSERVED\nREMOTE_TRACK=OBSERVED\n");
+    EXPECT_EQ(printed.take(), "REMOTE_TRACK=OBSERVED\nREMOTE_TRACK=OBSERVED\n");
     EXPECT_EQ(second.use_count(), 1);
     std::shared_ptr<webrtc::RemoteTrack> got;
     EXPECT_TRUE(tracks->try_receive([&](asio::error_code, std::shared_ptr<webrtc::RemoteTrack> t) { got = t; }));

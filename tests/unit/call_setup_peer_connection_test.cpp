@@ -84,7 +84,8 @@ struct Peer {
 
     void describe(Result<SessionDescription> created, SessionDescription& local) {
         ASSERT_TRUE(created) << created.error().text();
-        ASSERT_TRUE(connection->set_local_description(*created));
+        auto set = connection->set_local_description(*created);
+        ASSERT_TRUE(set) << set.error().text();
         ASSERT_TRUE(events->wait([&] { return events->gathered(); }));
         auto described = connection->local_description();
         ASSERT_TRUE(described);
@@ -113,14 +114,16 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
     EXPECT_EQ(offer.type, SdpType::Offer);
     EXPECT_NE(offer.sdp.find("a=candidate:"), std::string::npos);
 
-    ASSERT_TRUE(answerer.connection->set_remote_description(offer));
+    auto offer_set = answerer.connection->set_remote_description(offer);
+    ASSERT_TRUE(offer_set) << offer_set.error().text();
     // The peer's track is known from its description, before any media.
     EXPECT_EQ(answerer.events->tracks_reported, 1);
     SessionDescription answer;
     ASSERT_NO_FATAL_FAILURE(answerer.describe(answerer.connection->create_answer(), answer));
     EXPECT_EQ(answer.type, SdpType::Answer);
     EXPECT_NE(answer.sdp.find("a=ssrc:324478056 msid:tavrin-k2d-stream tavrin-k2d-track\r\n"), std::string::npos);
-    ASSERT_TRUE(offerer.connection->set_remote_description(answer));
+    auto answer_set = offerer.connection->set_remote_description(answer);
+    ASSERT_TRUE(answer_set) << answer_set.error().text();
     EXPECT_EQ(offerer.events->tracks_reported, 1);
 
     for (Peer* peer : {&offerer, &answerer}) {
@@ -134,8 +137,10 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
 
     constexpr int kCount = 20;
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(offerer.track->write_rtp(rtp_packet(i, 0xA0)));
-        ASSERT_TRUE(answerer.track->write_rtp(rtp_packet(i, 0xB0)));
+        auto offerer_wrote = offerer.track->write_rtp(rtp_packet(i, 0xA0));
+        ASSERT_TRUE(offerer_wrote) << offerer_wrote.error().text();
+        auto answerer_wrote = answerer.track->write_rtp(rtp_packet(i, 0xB0));
+        ASSERT_TRUE(answerer_wrote) << answerer_wrote.error().text();
     }
     for (auto [peer, fill] : {std::pair{&offerer, 0xB0}, std::pair{&answerer, 0xA0}}) {
         auto& events = *peer->events;
@@ -151,7 +156,8 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
         }
     }
 
-    ASSERT_TRUE(offerer.connection->close());
+    auto closed = offerer.connection->close();
+    ASSERT_TRUE(closed) << closed.error().text();
     EXPECT_TRUE(offerer.events->has_state(PeerConnectionState::Closed));
     EXPECT_TRUE(offerer.events->ended);
     EXPECT_FALSE(offerer.track->write_rtp(rtp_packet(kCount, 0xA0)));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../support/recording_status_sink.h"
 #include "call/prompt.h"
 
 namespace tavrin {
@@ -23,9 +24,9 @@ TEST_P(PromptPath, TrimsWhiteSpaceOnly) {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> in(
         input.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(input.data(), input.size(), "r"), std::fclose);
     ASSERT_TRUE(in);
-    ::testing::internal::CaptureStdout();
+    testing::RecordingStatusSink printed;
     auto path = prompt_path("ENTER OFFER JSON PATH: ", in.get());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ENTER OFFER JSON PATH: ");
+    EXPECT_EQ(printed.take(), "ENTER OFFER JSON PATH: ");
     ASSERT_TRUE(path) << path.error().text();
     EXPECT_EQ(*path, GetParam().path);
 }

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
+#include "../support/temp_dir.h"
 
 namespace tavrin {
 namespace {
@@ -14,6 +12,7 @@ namespace {
 using testing::code_line;
 using testing::ProgramOptions;
 using testing::run_program_process;
+using testing::TempDir;
 
 const std::string kBanner = testing::expected_banner("stun.test.invalid");
 
@@ -66,15 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Further arguments of "offer" are ignored. The offer flow then runs in a scratch directory and
 // ends at the prompt, whose input is empty.
 TEST(FrontEnd, RoleWordInCapitalsSelectsTheRole) {
-    char scratch[] = "/tmp/tavrin-front-end.XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
+    TempDir scratch;
     auto run = run_program_process({.args = {"OFFER", "extra", "args"},
                                     .env = {{"TAVRIN_STUN_HOST", "127.0.0.1"}},
-                                    .working_dir = scratch});
+                                    .working_dir = scratch.path().string()});
     const std::string banner = "STUN_SERVER=127.0.0.1:19302\n\n";
     ASSERT_NE(run.out.find(banner + "ROLE=offer\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("PEER_BUILD=PASS\n"), std::string::npos);
-    std::filesystem::remove_all(scratch);
 }
 
 TEST(FrontEnd, StunHostSettingFeedsTheBannerWithControlCharactersEscaped) {

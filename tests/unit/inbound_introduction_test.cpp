@@ -186,9 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InboundRoles, AcceptStoresTheRelationshipOnce) {
     platform::SystemClock clock;
-    const auto before = unix_now(clock).value();
+    const auto before = unix_now(clock);
+    ASSERT_TRUE(before) << before.error().diagnostic();
     auto first = run("accept", fixture("valid"));
-    const auto after = unix_now(clock).value();
+    const auto after = unix_now(clock);
+    ASSERT_TRUE(after) << after.error().diagnostic();
     ASSERT_EQ(first.exit_status, 0) << first.err;
     const auto file = contacts() / "contact-009a703ab91338d972b2e5257061df3c.json";
     EXPECT_EQ(first.out, kBanner +
@@ -216,8 +218,8 @@ TEST_F(InboundRoles, AcceptStoresTheRelationshipOnce) {
     ASSERT_EQ(stored.substr(0, head.size()), head);
     ASSERT_TRUE(stored.ends_with("\n}\n"));
     const auto accepted_at = std::stoull(stored.substr(head.size()));
-    EXPECT_GE(accepted_at, before);
-    EXPECT_LE(accepted_at, after);
+    EXPECT_GE(accepted_at, *before);
+    EXPECT_LE(accepted_at, *after);
     EXPECT_EQ(stored, head + std::to_string(accepted_at) + "\n}\n");
 
     // The same file again: the same name, refused by the file system; the first file stays as it was.

@@ -17,6 +17,7 @@
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/svg_qr_reader.h"
+#include "../support/temp_dir.h"
 
 namespace tavrin {
 namespace {
@@ -54,25 +55,15 @@ std::vector<std::string> files_in(const fs::path& dir) {
 class IntroductionService : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        state_dir_ = fs::temp_directory_path() / ("tavrin_authority_" + std::to_string(getpid()));
-        fs::create_directories(state_dir_);
-        authority_ = std::make_unique<testing::LocalAuthority>(state_dir_);
+        state_dir_ = std::make_unique<testing::TempDir>();
+        authority_ = std::make_unique<testing::LocalAuthority>(state_dir_->path());
     }
     static void TearDownTestSuite() {
         authority_.reset();
-        fs::remove_all(state_dir_);
+        state_dir_.reset();
     }
 
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "_" + test->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        root_ = fs::temp_directory_path() / ("tavrin_service_" + std::to_string(getpid())) / name;
-        fs::remove_all(root_);
-        local_app_data_ = root_ / "Local App Data";  // a blank in the path, as in many user folders
-        provision_seat("seat-a");
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { provision_seat("seat-a"); }
 
     void provision_seat(const std::string& seat_id) {
         fs::create_directories(local_app_data_ / "Tavrin");
@@ -96,10 +87,11 @@ protected:
 
     static std::string requests_seen() { return slurp(authority_->requests_log().string()); }
 
-    static inline fs::path state_dir_;
+    static inline std::unique_ptr<testing::TempDir> state_dir_;
     static inline std::unique_ptr<testing::LocalAuthority> authority_;
-    fs::path root_;
-    fs::path local_app_data_;
+    testing::TempDir root_;
+    // A blank in the path, as in many user folders.
+    const fs::path local_app_data_ = root_.path() / "Local App Data";
 };
 
 TEST_F(IntroductionService, StoresTheReceivedBytesAndAMatchingQrPicture) {
@@ -280,7 +272,7 @@ class AddIntercom : public IntroductionService {
 protected:
     void SetUp() override {
         IntroductionService::SetUp();
-        bin_ = root_ / "bin";
+        bin_ = root_.path() / "bin";
         fs::create_directories(bin_);
         const fs::path opener = bin_ / "xdg-open";
         std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$OPENER_LOG\"\nexit \"$OPENER_EXIT\"\n";
@@ -289,7 +281,7 @@ protected:
     ProgramRun run_add_intercom(const std::string& opener_exit, const std::string& behaviour = "") {
         return run("add-intercom", behaviour,
                    {{"PATH", bin_.string() + ":/usr/bin:/bin"},
-                    {"OPENER_LOG", (root_ / "opener.log").string()},
+                    {"OPENER_LOG", (root_.path() / "opener.log").string()},
                     {"OPENER_EXIT", opener_exit}});
     }
     std::string introduction_lines() {
@@ -313,7 +305,7 @@ TEST_F(AddIntercom, ShowsThePictureAndPasses) {
     EXPECT_EQ(after_banner(r.out), "ROLE=add-intercom\nADD_INTERCOM=START\n" + introduction_lines() +
                                        "TAVRIN_QR_DISPLAYED=PASS\nADD_INTERCOM=PASS\n");
     // The path, which holds blanks, arrives as one argument.
-    EXPECT_EQ(slurp((root_ / "opener.log").string()), "1\n" + qr_path().string() + "\n");
+    EXPECT_EQ(slurp((root_.path() / "opener.log").string()), "1\n" + qr_path().string() + "\n");
 }
 
 // The program ignores SIGPIPE for itself; the viewer it starts must not inherit that.
@@ -321,7 +313,7 @@ TEST_F(AddIntercom, OpenerStartsWithSigpipeAtItsDefault) {
     std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$OPENER_LOG\"\n";
     auto r = run_add_intercom("0");
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    const unsigned long long ignored = std::stoull(slurp((root_ / "opener.log").string()), nullptr, 16);
+    const unsigned long long ignored = std::stoull(slurp((root_.path() / "opener.log").string()), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
 }
 
@@ -347,7 +339,7 @@ TEST_F(AddIntercom, RequestFailureEndsAfterTheStartLine) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(after_banner(r.out), "ROLE=add-intercom\nADD_INTERCOM=START\n");
     EXPECT_EQ(r.err, code_line("INTRODUCTION_HTTP_ERROR:403:no"));
-    EXPECT_FALSE(fs::exists(root_ / "opener.log"));
+    EXPECT_FALSE(fs::exists(root_.path() / "opener.log"));
 }
 
 }  // namespace

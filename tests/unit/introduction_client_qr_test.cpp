@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../support/svg_qr_reader.h"
+#include "../support/temp_dir.h"
 #include "introductions/qr_svg.h"
 
 namespace tavrin {
@@ -76,13 +77,11 @@ class QrRoundTrip : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(QrRoundTrip, RenderedPictureDecodesToTheSameBytes) {
     auto symbol = encode_qr(GetParam().text);
     ASSERT_TRUE(symbol);
-    auto dir = std::filesystem::temp_directory_path() / ("qr_round_trip_" + GetParam().name);
-    std::filesystem::create_directories(dir);
-    auto svg_path = dir / "picture.svg";
+    const testing::TempDir dir;
+    auto svg_path = dir.path() / "picture.svg";
     std::ofstream(svg_path, std::ios::binary) << qr_svg(*symbol);
 
     auto payloads = testing::read_qr_codes_in_svg(svg_path);
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0], GetParam().text);
 }

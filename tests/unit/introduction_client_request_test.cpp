@@ -1,7 +1,6 @@
 // The service exchange as the client sees it, with a fake HTTPS client in place of the network.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "platform/system_clock.h"
 
@@ -38,15 +38,13 @@ private:
 class IntroductionRequest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin_request_" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "Tavrin");
-        std::ofstream(dir_ / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-        env_.set("LOCALAPPDATA", dir_.string());
+        fs::create_directories(dir_.path() / "Tavrin");
+        std::ofstream(dir_.path() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
+        env_.set("LOCALAPPDATA", dir_.path().string());
         env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "https://service.test.invalid/base");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path dir_;
+    testing::TempDir dir_;
     testing::ScopedEnv env_;
 };
 
@@ -81,7 +79,7 @@ TEST_P(IntroductionStatus, DecidesBetweenHttpErrorAndReadingTheBody) {
     } else {
         EXPECT_EQ(result.error().kind(), Error::Kind::Component) << result.error().diagnostic();
     }
-    EXPECT_FALSE(fs::exists(dir_ / "Tavrin" / "Introductions"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "Tavrin" / "Introductions"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,6 @@
 // The outbound store: what persist_verified_introduction writes, and what it leaves when it fails.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "../support/run_program.h"
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "introductions/qr_svg.h"
 
@@ -26,16 +26,10 @@ AlmAuthorizedIntroduction envelope_with_id(std::string id) {
 
 class OutboundStore : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin_outbound_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        env_.set("LOCALAPPDATA", dir_.string());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path outbound() const { return dir_ / "Tavrin" / "Introductions" / "Outbound"; }
+    void SetUp() override { env_.set("LOCALAPPDATA", dir_.path().string()); }
+    fs::path outbound() const { return dir_.path() / "Tavrin" / "Introductions" / "Outbound"; }
 
-    fs::path dir_;
+    testing::TempDir dir_;
     testing::ScopedEnv env_;
 };
 
@@ -46,7 +40,9 @@ TEST_F(OutboundStore, WritesTheTextUnchangedAndItsPicture) {
     EXPECT_EQ(stored->json_path, outbound() / "intro-1.json");
     EXPECT_EQ(stored->qr_path, outbound() / "intro-1.svg");
     EXPECT_EQ(slurp(stored->json_path.string()), text);
-    EXPECT_EQ(slurp(stored->qr_path.string()), qr_svg(*encode_qr(text)));
+    const auto symbol = encode_qr(text);
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(slurp(stored->qr_path.string()), qr_svg(*symbol));
 }
 
 class UnsafeIdentifier : public OutboundStore, public ::testing::WithParamInterface<std::string> {};
@@ -80,12 +76,12 @@ TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
 }
 
 TEST_F(OutboundStore, StoreThatCannotBeMadeWritesNothing) {
-    fs::create_directories(dir_ / "Tavrin");
-    std::ofstream(dir_ / "Tavrin" / "Introductions") << "a file where the folder belongs";
+    fs::create_directories(dir_.path() / "Tavrin");
+    std::ofstream(dir_.path() / "Tavrin" / "Introductions") << "a file where the folder belongs";
     auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{}");
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().kind(), Error::Kind::Component);
-    EXPECT_EQ(slurp((dir_ / "Tavrin" / "Introductions").string()), "a file where the folder belongs");
+    EXPECT_EQ(slurp((dir_.path() / "Tavrin" / "Introductions").string()), "a file where the folder belongs");
 }
 
 }  // namespace

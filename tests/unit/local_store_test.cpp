@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "../support/introduction_fixtures.h"
+#include "../support/run_program.h"
+#include "../support/temp_dir.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {

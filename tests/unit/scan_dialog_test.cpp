@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/introduction_fixtures.h"
+#include "../support/run_program.h"
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "onboarding/dialog.h"
 #include "platform/dialog_linux.h"
 #include "platform/system_devices.h"

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <variant>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
 #include "../support/scoped_env.h"
 #include "core/text.h"
@@ -36,6 +38,37 @@ std::string diagnostic_of(const Result<void>& result) { return result ? "OK" : r
 
 std::string code(std::string_view c) { return "Custom { kind: Other, error: \"" + std::string(c) + "\" }"; }
 
+// A signed fixture named in a case. Its text is read when the test runs: the fixtures come from a
+// Python script, too slow to run at every start of the test program.
+struct Fixture {
+    const char* name;
+};
+
+std::string text_of(Fixture fixture) { return IntroductionFixtures::get().text(fixture.name); }
+std::string text_of(const std::variant<std::string, Fixture>& payload) {
+    if (const auto* fixture = std::get_if<Fixture>(&payload)) return text_of(*fixture);
+    return std::get<std::string>(payload);
+}
+
+// A grab in a case's script; a frame showing a fixture's code is drawn when the test runs.
+struct CaseGrab {
+    std::variant<CameraFrame, Error, Fixture> result;
+    std::chrono::milliseconds takes{0};
+};
+
+std::vector<Grab> grabs_of(const std::vector<CaseGrab>& script) {
+    std::vector<Grab> grabs;
+    for (const auto& grab : script) {
+        if (const auto* fixture = std::get_if<Fixture>(&grab.result))
+            grabs.push_back({qr_frame(text_of(*fixture)), grab.takes});
+        else if (const auto* error = std::get_if<Error>(&grab.result))
+            grabs.push_back({*error, grab.takes});
+        else
+            grabs.push_back({std::get<CameraFrame>(grab.result), grab.takes});
+    }
+    return grabs;
+}
+
 class ScanFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,9 +84,9 @@ protected:
     std::string run(DialogAnswer answer = testing::said_no) {
         testing::FakeCameraOpener cameras(camera_, clock_);
         dialog_ = std::make_unique<testing::FakeDialog>(answer, camera_);
-        ::testing::internal::CaptureStdout();
+        testing::RecordingStatusSink printed;
         result_ = scan_intercom(ScanDevices{cameras, *dialog_, clock_});
-        return ::testing::internal::GetCapturedStdout();
+        return printed.take();
     }
 
     fs::path inbound_dir() const { return home_.path() / "Tavrin" / "Introductions" / "Inbound"; }
@@ -141,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DeadlineCase {
     const char* name;
-    std::vector<Grab> grabs;
+    std::vector<CaseGrab> grabs;
     bool times_out;
     int grabs_made;
 };
@@ -151,7 +184,7 @@ class ScanDeadline : public ScanFlowTest, public ::testing::WithParamInterface<D
 // The clock is read only at the top of each iteration; each frame without a code adds 40 ms.
 TEST_P(ScanDeadline, IsCheckedBeforeEachGrab) {
     const auto& c = GetParam();
-    camera_.grabs = c.grabs;
+    camera_.grabs = grabs_of(c.grabs);
     const std::string out = run(testing::said_no);
     EXPECT_EQ(camera_.grab_count, c.grabs_made);
     EXPECT_TRUE(camera_.released);
@@ -164,8 +197,6 @@ TEST_P(ScanDeadline, IsCheckedBeforeEachGrab) {
     }
 }
 
-const std::string valid_text = [] { return IntroductionFixtures::get().text("valid"); }();
-
 INSTANTIATE_TEST_SUITE_P(
     Deadline, ScanDeadline,
     ::testing::Values(
@@ -174,15 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Tops at 0, 60, 120: reaching the deadline exactly ends the scan.
         DeadlineCase{"ExactlyAtDeadline", {{blank_frame(), 59960ms}}, true, 2},
         // The second iteration starts at 119.94 s; its grab blocks past the deadline, and its code counts.
-        DeadlineCase{"CodeInLastIteration", {{blank_frame(), 119900ms}, {qr_frame(valid_text), 10s}}, false, 2},
-        DeadlineCase{"CodeOneIterationTooLate", {{blank_frame(), 119960ms}, {qr_frame(valid_text)}}, true, 1}),
+        DeadlineCase{"CodeInLastIteration", {{blank_frame(), 119900ms}, {Fixture{"valid"}, 10s}}, false, 2},
+        DeadlineCase{"CodeOneIterationTooLate", {{blank_frame(), 119960ms}, {Fixture{"valid"}}}, true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CameraFailureCase {
     const char* name;
     std::optional<Error> open_error;
     std::optional<Error> stream_error;
-    std::vector<Grab> grabs;
+    std::vector<CaseGrab> grabs;
     std::string printed;
     std::string diagnostic_part;
     int grabs_made;
@@ -194,7 +225,7 @@ TEST_P(ScanCameraFailure, EndsTheScanWithTheCameraError) {
     const auto& c = GetParam();
     camera_.open_error = c.open_error;
     camera_.stream_error = c.stream_error;
-    camera_.grabs = c.grabs.empty() ? std::vector<Grab>{{blank_frame()}} : c.grabs;
+    camera_.grabs = c.grabs.empty() ? std::vector<Grab>{{blank_frame()}} : grabs_of(c.grabs);
     const std::string out = run();
     ASSERT_FALSE(result_);
     EXPECT_EQ(result_.error().kind(), Error::Kind::Component);
@@ -218,9 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "VIDIOC_STREAMON failed", 0},
         CameraFailureCase{"Grab", {}, {}, {{blank_frame()}, {Error::component("VIDIOC_DQBUF failed: x")}},
                           scanning_lines, "VIDIOC_DQBUF failed", 2},
-        CameraFailureCase{"YuyvBadSize", {}, {}, {{blank_frame()}, {yuyv_of_bad_size()}, {qr_frame(valid_text)}},
+        CameraFailureCase{"YuyvBadSize", {}, {}, {{blank_frame()}, {yuyv_of_bad_size()}, {Fixture{"valid"}}},
                           scanning_lines, "not a multiple of 4", 2},
-        CameraFailureCase{"Nv12OddWidth", {}, {}, {{nv12_of_odd_width()}, {qr_frame(valid_text)}}, scanning_lines,
+        CameraFailureCase{"Nv12OddWidth", {}, {}, {{nv12_of_odd_width()}, {Fixture{"valid"}}}, scanning_lines,
                           "odd dimension", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -238,7 +269,7 @@ TEST_F(ScanFlowTest, FirstNonEmptyPayloadInDetectorOrderIsTaken) {
 
 struct PayloadCase {
     const char* name;
-    std::string payload;
+    std::variant<std::string, Fixture> payload;
     bool stored;  // passes the JSON check and reaches the inbound folder
 };
 
@@ -247,7 +278,8 @@ class ScanPayload : public ScanFlowTest, public ::testing::WithParamInterface<Pa
 // A payload that is JSON but no introduction is stored, then refused by the verification; the file stays.
 TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
     const auto& c = GetParam();
-    camera_.grabs = {{testing::gray_frame(testing::qr_canvas(c.payload))}};
+    const std::string payload = text_of(c.payload);
+    camera_.grabs = {{testing::gray_frame(testing::qr_canvas(payload))}};
     const std::string out = run(testing::said_yes);
     ASSERT_FALSE(result_);
     EXPECT_EQ(out, decoded_lines);
@@ -258,7 +290,7 @@ TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
         return;
     }
     const fs::path scanned = scanned_file();
-    EXPECT_EQ(testing::slurp(scanned.string()), c.payload);
+    EXPECT_EQ(testing::slurp(scanned.string()), payload);
     auto presented = present_introduction(scanned, clock_);
     ASSERT_FALSE(presented);
     EXPECT_EQ(result_.error().diagnostic(), presented.error().diagnostic());
@@ -270,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, ScanPayload,
                                            PayloadCase{"TwoValues", "{} {}", false},
                                            PayloadCase{"BareNumber", "42", true},
                                            PayloadCase{"EmptyArray", " [] \n", true},
-                                           PayloadCase{"Expired", IntroductionFixtures::get().text("expired"), true}),
+                                           PayloadCase{"Expired", Fixture{"expired"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "../support/introduction_fixtures.h"
 #include "../support/run_program.h"
+#include "../support/temp_dir.h"
 
 namespace tavrin {
 namespace {

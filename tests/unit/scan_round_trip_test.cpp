@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/introduction_fixtures.h"
 #include "../support/local_authority.h"
+#include "../support/recording_status_sink.h"
 #include "../support/run_program.h"
 #include "../support/scan_images.h"
 #include "../support/scoped_env.h"
 #include "../support/svg_render.h"
+#include "../support/temp_dir.h"
 #include "core/text.h"
 #include "onboarding/scan_intercom_flow.h"
 #include "scan_flow_fakes.h"
@@ -91,9 +92,9 @@ TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     testing::FakeCameraOpener cameras(camera, clock);
     testing::FakeDialog dialog(testing::said_yes, camera);
 
-    ::testing::internal::CaptureStdout();
+    testing::RecordingStatusSink printed;
     const auto result = scan_intercom(ScanDevices{cameras, dialog, clock});
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = printed.take();
     ASSERT_TRUE(result) << result.error().diagnostic() << "\n" << out;
 
     const fs::path inbound = seat_b_.path() / "Tavrin" / "Introductions" / "Inbound";

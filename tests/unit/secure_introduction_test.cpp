@@ -179,14 +179,17 @@ INSTANTIATE_TEST_SUITE_P(SecureIntroduction, FileNameSafe,
 TEST(UnixNow, WholeSecondsOfTheWallClockAndNoneBefore1970) {
     using std::chrono::system_clock;
     testing::FakeClock clock;
-    clock.wall = system_clock::time_point(std::chrono::milliseconds(1700000000999));
-    EXPECT_EQ(unix_now(clock).value(), 1700000000u);
-    clock.wall = system_clock::time_point(std::chrono::seconds(0));
-    EXPECT_EQ(unix_now(clock).value(), 0u);
+    for (auto [since_epoch, seconds] : {std::pair{std::chrono::milliseconds(1700000000999), 1700000000u},
+                                        std::pair{std::chrono::milliseconds(0), 0u}}) {
+        clock.wall = system_clock::time_point(since_epoch);
+        const auto now = unix_now(clock);
+        ASSERT_TRUE(now) << now.error().text();
+        EXPECT_EQ(*now, seconds);
+    }
     clock.wall = system_clock::time_point(std::chrono::seconds(-1));
-    ASSERT_FALSE(unix_now(clock));
-    EXPECT_EQ(unix_now(clock).error().diagnostic(),
-              "system clock error: the time is before 1970-01-01 00:00:00 UTC");
+    const auto before_1970 = unix_now(clock);
+    ASSERT_FALSE(before_1970);
+    EXPECT_EQ(before_1970.error().diagnostic(), "system clock error: the time is before 1970-01-01 00:00:00 UTC");
 }
 
 }  // namespace

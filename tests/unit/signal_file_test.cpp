@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../support/run_program.h"
+#include "../support/temp_dir.h"
 #include "call/signal_file.h"
 
 namespace tavrin {
@@ -94,32 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SignalFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("signal-file-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    testing::TempDir dir_;
 };
 
 TEST_F(SignalFileOnDisk, WritingReplacesALongerFileAndReadsBack) {
-    auto path = (dir_ / "k2d-offer.json").string();
+    auto path = (dir_.path() / "k2d-offer.json").string();
     std::ofstream(path) << std::string(4096, 'x');
     SessionDescription offer{SdpType::Offer, "v=0\r\n"};
-    ASSERT_TRUE(write_signal_file(path, offer));
-    EXPECT_EQ(testing::slurp(path), *signal_file_text(offer));
+    auto written = write_signal_file(path, offer);
+    ASSERT_TRUE(written) << written.error().text();
+    auto text = signal_file_text(offer);
+    ASSERT_TRUE(text) << text.error().text();
+    EXPECT_EQ(testing::slurp(path), *text);
     auto read = read_signal_file(path);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->sdp, offer.sdp);
 }
 
 TEST_F(SignalFileOnDisk, FileSystemErrorsPassUnchanged) {
-    auto missing = read_signal_file((dir_ / "absent.json").string());
+    auto missing = read_signal_file((dir_.path() / "absent.json").string());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
-    auto unwritable = write_signal_file((dir_ / "no-such-dir" / "k2d-answer.json").string(), {SdpType::Answer, ""});
+    auto unwritable = write_signal_file((dir_.path() / "no-such-dir" / "k2d-answer.json").string(), {SdpType::Answer, ""});
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().text(), "No such file or directory (os error 2)");
 }
