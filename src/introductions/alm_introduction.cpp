@@ -20,7 +20,6 @@ std::string to_string(const AlmIntroductionError& error) {
         case K::InvalidSignatureEncoding: return "InvalidSignatureEncoding";
         case K::InvalidSignatureLength: return "InvalidSignatureLength";
         case K::InvalidSignature: return "InvalidSignature";
-        case K::Serialization: return "Serialization";
     }
     return "Unknown";
 }

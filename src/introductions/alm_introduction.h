@@ -30,7 +30,6 @@ struct AlmIntroductionError {
         InvalidSignatureEncoding,
         InvalidSignatureLength,
         InvalidSignature,
-        Serialization,
     };
     Kind kind;
     SecureIntroductionError inner = SecureIntroductionError::WrongSchema;  // meaningful for Introduction

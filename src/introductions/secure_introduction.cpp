@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <type_traits>
 
 #include "core/text.h"
 
@@ -59,35 +60,29 @@ void append_compact_string(std::string& out, std::string_view s) {
 
 namespace {
 
-void append_member(std::string& out, const char* name, std::string_view value) {
+// "name":value for each pair, separated by commas; strings quoted and escaped, numbers as digits.
+template <class Value, class... Rest>
+void append_members(std::string& out, const char* name, const Value& value, const Rest&... rest) {
     append_compact_string(out, name);
     out += ':';
-    append_compact_string(out, value);
-}
-
-void append_member(std::string& out, const char* name, std::uint64_t value) {
-    append_compact_string(out, name);
-    out += ':';
-    out += std::to_string(value);
+    if constexpr (std::is_same_v<Value, std::uint64_t>)
+        out += std::to_string(value);
+    else
+        append_compact_string(out, value);
+    if constexpr (sizeof...(rest) > 0) {
+        out += ',';
+        append_members(out, rest...);
+    }
 }
 
 }  // namespace
 
 void append_compact(std::string& out, const SecureIntroduction& introduction) {
+    const SecureIntroduction& i = introduction;
     out += '{';
-    append_member(out, "schema", introduction.schema);
-    out += ',';
-    append_member(out, "introduction_id", introduction.introduction_id);
-    out += ',';
-    append_member(out, "from_seat_id", introduction.from_seat_id);
-    out += ',';
-    append_member(out, "purpose", introduction.purpose);
-    out += ',';
-    append_member(out, "issued_at_unix", introduction.issued_at_unix);
-    out += ',';
-    append_member(out, "expires_at_unix", introduction.expires_at_unix);
-    out += ',';
-    append_member(out, "nonce", introduction.nonce);
+    append_members(out, "schema", i.schema, "introduction_id", i.introduction_id, "from_seat_id", i.from_seat_id,
+                   "purpose", i.purpose, "issued_at_unix", i.issued_at_unix, "expires_at_unix", i.expires_at_unix,
+                   "nonce", i.nonce);
     out += '}';
 }
 

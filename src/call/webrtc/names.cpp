@@ -1,45 +1,37 @@
 // Printed names of the stack's states and description kinds.
+#include <array>
+
 #include "call/webrtc/peer_connection.h"
 
 namespace tavrin::webrtc {
+namespace {
 
-std::string_view to_string(PeerConnectionState state) {
-    switch (state) {
-        case PeerConnectionState::Unspecified: return "Unspecified";
-        case PeerConnectionState::New: return "New";
-        case PeerConnectionState::Connecting: return "Connecting";
-        case PeerConnectionState::Connected: return "Connected";
-        case PeerConnectionState::Disconnected: return "Disconnected";
-        case PeerConnectionState::Failed: return "Failed";
-        case PeerConnectionState::Closed: return "Closed";
-    }
-    return "Unspecified";
+// Names in the enumeration's order; a value outside it prints as the first name ("Unspecified").
+template <class Enum, std::size_t N>
+std::string_view name_of(Enum value, const std::array<std::string_view, N>& names) {
+    const auto index = static_cast<std::size_t>(value);
+    return index < N ? names[index] : names[0];
 }
 
-std::string_view to_string(IceGatheringState state) {
-    switch (state) {
-        case IceGatheringState::Unspecified: return "Unspecified";
-        case IceGatheringState::New: return "New";
-        case IceGatheringState::Gathering: return "Gathering";
-        case IceGatheringState::Complete: return "Complete";
-    }
-    return "Unspecified";
-}
+constexpr std::array<std::string_view, 7> peer_connection_state_names = {
+    "Unspecified", "New", "Connecting", "Connected", "Disconnected", "Failed", "Closed"};
+constexpr std::array<std::string_view, 4> ice_gathering_state_names = {"Unspecified", "New", "Gathering",
+                                                                       "Complete"};
+// Descriptions carry their kind in lower case.
+constexpr std::array<std::string_view, 5> sdp_type_names = {"Unspecified", "offer", "pranswer", "answer",
+                                                            "rollback"};
 
-std::string_view to_string(SdpType type) {
-    switch (type) {
-        case SdpType::Unspecified: return "Unspecified";
-        case SdpType::Offer: return "offer";
-        case SdpType::Pranswer: return "pranswer";
-        case SdpType::Answer: return "answer";
-        case SdpType::Rollback: return "rollback";
-    }
-    return "Unspecified";
-}
+}  // namespace
+
+std::string_view to_string(PeerConnectionState state) { return name_of(state, peer_connection_state_names); }
+
+std::string_view to_string(IceGatheringState state) { return name_of(state, ice_gathering_state_names); }
+
+std::string_view to_string(SdpType type) { return name_of(type, sdp_type_names); }
 
 std::optional<SdpType> sdp_type_from_string(std::string_view name) {
-    for (auto type : {SdpType::Unspecified, SdpType::Offer, SdpType::Pranswer, SdpType::Answer, SdpType::Rollback})
-        if (to_string(type) == name) return type;
+    for (std::size_t i = 0; i < sdp_type_names.size(); ++i)
+        if (sdp_type_names[i] == name) return static_cast<SdpType>(i);
     return std::nullopt;
 }
 
