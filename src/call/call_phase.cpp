@@ -12,28 +12,13 @@
 #include "call/receive_audio.h"
 #include "call/receive_within.h"
 #include "call/send_audio.h"
+#include "core/output_contract.h"
 #include "core/status_line.h"
 #include "core/task_outcome.h"
 
 namespace tavrin {
 namespace {
 
-constexpr std::string_view final_block =
-    "\n"
-    "===== K2D-B STATE =====\n"
-    "TWO_WINDOWS_REQUIRED=TRUE\n"
-    "DIFFERENT_NETWORKS_REQUIRED=TRUE\n"
-    "WEBRTC_CONNECTED=PASS\n"
-    "OPUS_ENCODE=PASS\n"
-    "RTP_TRANSMIT=PASS\n"
-    "RTP_RECEIVE=PASS\n"
-    "OPUS_DECODE=PASS\n"
-    "OPUS_DECODED_SIGNAL=PASS\n"
-    "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
-    "TURN_CONFIGURED=FALSE\n"
-    "AUTHORITY_ESTABLISHED=FALSE\n"
-    "IMPLEMENTATION_FREEZE=FALSE\n"
-    "M47_P6_K2D_C=PASS\n";
 
 asio::awaitable<Result<std::shared_ptr<webrtc::RemoteTrack>>> wait_remote_track(RemoteTrackChannel& tracks,
                                                                                 std::chrono::milliseconds limit) {
@@ -90,7 +75,7 @@ asio::awaitable<Result<void>> run_call_phase(webrtc::PeerConnection& peer,
     CO_TRY_VOID(co_await join_sender(*sender));
     CO_TRY_VOID(peer.close());
 
-    write_stdout(final_block);
+    write_stdout(contract::final_state_block);
     co_return Result<void>{};
 }
 

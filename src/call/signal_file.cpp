@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/output_contract.h"
 #include "core/posix_descriptor.h"
 #include "core/strict_json.h"
 
@@ -12,8 +13,7 @@ namespace {
 
 Result<webrtc::SdpType> kind_from(const std::string& name) {
     if (auto type = webrtc::sdp_type_from_string(name)) return *type;
-    return fail(Error::component("JSON error: unknown variant \"" + name +
-                                 "\", expected one of \"Unspecified\", \"offer\", \"pranswer\", \"answer\", \"rollback\""));
+    return fail(Error::component(contract::unknown_variant_text(name)));
 }
 
 }  // namespace

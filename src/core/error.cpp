@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/output_contract.h"
+
 namespace tavrin {
 namespace {
 
@@ -74,7 +76,7 @@ Error Error::os(std::error_code ec) {
 Error Error::os(int errno_value) { return os(std::error_code(errno_value, std::generic_category())); }
 
 std::string Error::diagnostic() const {
-    if (kind_ == Kind::Code) return "Custom { kind: Other, error: \"" + escape_debug(text_) + "\" }";
+    if (kind_ == Kind::Code) return contract::code_diagnostic(escape_debug(text_));
     return escape_controls(text_);
 }
 

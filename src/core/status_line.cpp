@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/output_contract.h"
 
 namespace tavrin {
 namespace {
@@ -20,10 +21,10 @@ std::mutex& stdout_lock() {
 // Called with the output lock held, so no other thread writes after the failure. Other threads
 // may be in the middle of anything: the process ends without running destructors.
 [[noreturn]] void end_run_on_lost_stdout(int error) {
-    const std::string line = "Error: " + Error::os(error == 0 ? EIO : error).diagnostic() + "\n";
+    const std::string line = contract::error_line(Error::os(error == 0 ? EIO : error).diagnostic());
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    std::_Exit(1);
+    std::_Exit(contract::exit_failed);
 }
 
 void write_locked(std::FILE* stream, std::string_view text) {

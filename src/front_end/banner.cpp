@@ -1,18 +1,13 @@
 #include "front_end/banner.h"
 
 #include "core/error.h"
+#include "core/output_contract.h"
 #include "core/settings.h"
 
 namespace tavrin {
 
 std::string banner_text(const std::string& stun_host) {
-    return "TAVRIN_M47_P6_K2D_E=RUNNING\n"
-           "IMPLEMENTATION_STATE=EXPERIMENTAL\n"
-           "PRODUCTION_BUILD_AUTHORITY=NONE\n"
-           "AUTHORITY_ESTABLISHED=FALSE\n"
-           "REAL_AUDIO_ENDPOINT_USED=FALSE\n"
-           "TURN_CONFIGURED=FALSE\n"
-           "STUN_SERVER=" +
+    return std::string(contract::banner_lines) + std::string(contract::stun_server_key) + "=" +
            escape_controls(stun_host) + ":" + std::to_string(settings::stun_port) + "\n\n";
 }
 

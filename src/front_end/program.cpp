@@ -11,6 +11,7 @@
 
 #include "call/call_flow.h"
 #include "core/error.h"
+#include "core/output_contract.h"
 #include "core/settings.h"
 #include "core/status_line.h"
 #include "core/task_outcome.h"
@@ -86,8 +87,8 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
 
 int run_program(std::vector<std::string> args) {
     if (auto streams = secure_standard_streams(); !streams) {
-        write_stderr("Error: " + streams.error().diagnostic() + "\n");
-        return 1;
+        write_stderr(contract::error_line(streams.error().diagnostic()));
+        return contract::exit_failed;
     }
     std::optional<asio::io_context> entry;
     std::optional<asio::thread_pool> workers;
@@ -96,8 +97,8 @@ int run_program(std::vector<std::string> args) {
         entry.emplace(1);
         workers.emplace(threads == 0 ? 1 : threads);
     } catch (const std::exception& e) {
-        write_stderr(std::string("Failed building the Runtime: ") + e.what() + "\n");
-        return 101;
+        write_stderr(contract::runtime_not_built_line(e.what()));
+        return contract::exit_runtime_not_built;
     }
 
     Devices devices = system_devices();
@@ -118,8 +119,8 @@ int run_program(std::vector<std::string> args) {
     workers->join();
 
     if (result) return 0;
-    write_stderr("Error: " + result.error().diagnostic() + "\n");
-    return 1;
+    write_stderr(contract::error_line(result.error().diagnostic()));
+    return contract::exit_failed;
 }
 
 }  // namespace tavrin

@@ -14,6 +14,7 @@
 
 #include "call/call_constants.h"
 #include "core/error.h"
+#include "core/output_contract.h"
 
 namespace tavrin::webrtc {
 
@@ -52,8 +53,8 @@ struct Configuration {
 
 // What the local media section announces for the track the program writes.
 struct TrackDescription {
-    std::string stream_id = "tavrin-k2d-stream";
-    std::string track_id = "tavrin-k2d-track";
+    std::string stream_id{contract::stream_id};
+    std::string track_id{contract::track_id};
     std::string label = "tavrin-k2d-audio";
     std::uint32_t ssrc = call_ssrc;
 };
