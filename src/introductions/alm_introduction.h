@@ -12,6 +12,8 @@
 
 namespace tavrin {
 
+// The envelope: an introduction, the issuing authority's id and the seat's entitlement id, with the
+// authority's Ed25519 signature over all three (signed_payload below).
 struct AlmAuthorizedIntroduction {
     SecureIntroduction introduction;
     std::string alm_issuer_id;
