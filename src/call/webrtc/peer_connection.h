@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "call/call_constants.h"
+#include "call/webrtc/call_constants.h"
 #include "core/error.h"
 #include "core/output_contract.h"
 
