@@ -1,19 +1,16 @@
-# Builds the WebRTC engine (Go, pion/webrtc from Debian's packages) as a C archive, offline.
-# cmake -DSOURCE_DIR=... -DPACKAGE_DIR=<gopath>/src/<name> -DGOPATH_DIR=... -DGOCACHE_DIR=... -DGO=... -P build_engine.cmake
+# Builds the WebRTC engine (Go, pion/webrtc through Go modules) as a C archive.
+# cmake -DSOURCE_DIR=<engine module> -DOUTPUT_DIR=... -DGOMODCACHE_DIR=... -DGOCACHE_DIR=... -DGO=... -P build_engine.cmake
 #
-# Debian installs Go packages as a GOPATH tree under /usr/share/gocode. An import of a module path
-# with a major version (github.com/pion/webrtc/v3) finds its directory there only for code that
-# itself sits in a GOPATH tree and has a go.mod, so the package is copied into one first.
-file(REMOVE_RECURSE "${PACKAGE_DIR}")
-file(MAKE_DIRECTORY "${PACKAGE_DIR}")
-file(GLOB sources "${SOURCE_DIR}/*.go" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/go.mod")
-file(COPY ${sources} DESTINATION "${PACKAGE_DIR}")
+# The dependencies are exactly those go.mod and go.sum pin (-mod=readonly: nothing is added or
+# upgraded); they and the toolchain go.mod names come through the Go module proxy into the module
+# cache, outside the source tree. The module cache is made writable so that a build tree can be
+# deleted with rm -r.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env
-          GO111MODULE=off GOPATH=${GOPATH_DIR}:/usr/share/gocode GOCACHE=${GOCACHE_DIR}
-          GOPROXY=off GOFLAGS= GOTOOLCHAIN=local CGO_ENABLED=1
-          ${GO} build -buildmode=c-archive -trimpath -o libtavrinengine.a .
-  WORKING_DIRECTORY "${PACKAGE_DIR}"
+          GOMODCACHE=${GOMODCACHE_DIR} GOCACHE=${GOCACHE_DIR} GOPATH=${GOMODCACHE_DIR}/gopath
+          "GOFLAGS=-mod=readonly -modcacherw" GO111MODULE=on GOTOOLCHAIN=auto CGO_ENABLED=1
+          ${GO} build -buildmode=c-archive -trimpath -o ${OUTPUT_DIR}/libtavrinengine.a .
+  WORKING_DIRECTORY "${SOURCE_DIR}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "building the WebRTC engine failed")

@@ -1,6 +1,7 @@
 #include "call/webrtc/engine_events.h"
 
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -9,63 +10,83 @@
 namespace tavrin::webrtc {
 namespace {
 
-std::mutex routes_mutex;
-std::unordered_map<std::uint64_t, std::shared_ptr<PeerEvents>>& routes() {
-    static std::unordered_map<std::uint64_t, std::shared_ptr<PeerEvents>> table;
-    return table;
+// The routes are reached from the engine's threads, which run until the process ends and may
+// still deliver an event while static objects are destroyed at exit. So the table and its lock are
+// made once and never destroyed.
+struct Routes {
+    std::mutex mutex;
+    std::unordered_map<std::uint64_t, std::shared_ptr<PeerEvents>> table;
+};
+
+Routes& routes() {
+    static Routes* const routes = new Routes;
+    return *routes;
 }
 
 std::shared_ptr<PeerEvents> route_of(std::uint64_t peer) {
-    std::lock_guard lock(routes_mutex);
-    auto found = routes().find(peer);
-    return found == routes().end() ? nullptr : found->second;
-}
-
-// The engine's numbering: pion's PeerConnectionState and ICEGathererState.
-PeerConnectionState connection_state(std::int32_t value) {
-    switch (value) {
-        case 1: return PeerConnectionState::New;
-        case 2: return PeerConnectionState::Connecting;
-        case 3: return PeerConnectionState::Connected;
-        case 4: return PeerConnectionState::Disconnected;
-        case 5: return PeerConnectionState::Failed;
-        case 6: return PeerConnectionState::Closed;
-        default: return PeerConnectionState::Unspecified;
-    }
-}
-
-std::optional<IceGatheringState> gathering_state(std::int32_t value) {
-    switch (value) {
-        case 1: return IceGatheringState::New;
-        case 2: return IceGatheringState::Gathering;
-        case 3: return IceGatheringState::Complete;
-        default: return std::nullopt;  // the gatherer's own Closed: the peer connection reports closing
-    }
+    auto& r = routes();
+    std::lock_guard lock(r.mutex);
+    auto found = r.table.find(peer);
+    return found == r.table.end() ? nullptr : found->second;
 }
 
 // On the engine's threads; never blocks.
-void on_engine_event(std::uint64_t peer, std::int32_t kind, std::int32_t value, const std::uint8_t* data,
-                     std::int32_t size) {
-    auto events = route_of(peer);
-    if (!events) return;
+void deliver_event(PeerEvents& events, std::int32_t kind, std::int32_t value, const std::uint8_t* data,
+                   std::int32_t size) {
     switch (kind) {
         case TAVRIN_EVENT_CONNECTION_STATE:
-            if (!events->quiet) events->handler->on_peer_connection_state_change(connection_state(value));
+            if (auto state = connection_state_from_engine(value); state && !events.quiet)
+                events.handler->on_peer_connection_state_change(*state);
             break;
         case TAVRIN_EVENT_GATHERING_STATE:
-            if (auto state = gathering_state(value); state && !events->quiet)
-                events->handler->on_ice_gathering_state_change(*state);
+            if (auto state = gathering_state_from_engine(value); state && !events.quiet)
+                events.handler->on_ice_gathering_state_change(*state);
             break;
         case TAVRIN_EVENT_RTP_PACKET:
-            events->remote_track->deliver(TrackEvent{std::vector<std::uint8_t>(data, data + size)});
+            events.remote_track->deliver(TrackEvent{std::vector<std::uint8_t>(data, data + size)});
             break;
         case TAVRIN_EVENT_TRACK_ENDED:
-            events->remote_track->end();
+            events.remote_track->end();
             break;
+        case TAVRIN_EVENT_ENGINE_FAULT:
+            // The engine could not carry on with this connection: report it as failed.
+            if (!events.quiet) events.handler->on_peer_connection_state_change(PeerConnectionState::Failed);
+            break;
+    }
+}
+
+// Called from Go: nothing may unwind through the engine's frames.
+void on_engine_event(std::uint64_t peer, std::int32_t kind, std::int32_t value, const std::uint8_t* data,
+                     std::int32_t size) noexcept {
+    try {
+        if (auto events = route_of(peer)) deliver_event(*events, kind, value, data, size);
+    } catch (...) {
+        // An event that cannot be handled (out of memory) is dropped; the call's time limits decide.
     }
 }
 
 }  // namespace
+
+std::optional<PeerConnectionState> connection_state_from_engine(std::int32_t value) {
+    switch (value) {
+        case TAVRIN_CONNECTION_NEW: return PeerConnectionState::New;
+        case TAVRIN_CONNECTION_CONNECTING: return PeerConnectionState::Connecting;
+        case TAVRIN_CONNECTION_CONNECTED: return PeerConnectionState::Connected;
+        case TAVRIN_CONNECTION_DISCONNECTED: return PeerConnectionState::Disconnected;
+        case TAVRIN_CONNECTION_FAILED: return PeerConnectionState::Failed;
+        case TAVRIN_CONNECTION_CLOSED: return PeerConnectionState::Closed;
+    }
+    return std::nullopt;
+}
+
+std::optional<IceGatheringState> gathering_state_from_engine(std::int32_t value) {
+    switch (value) {
+        case TAVRIN_GATHERING_NEW: return IceGatheringState::New;
+        case TAVRIN_GATHERING_GATHERING: return IceGatheringState::Gathering;
+        case TAVRIN_GATHERING_COMPLETE: return IceGatheringState::Complete;
+    }
+    return std::nullopt;
+}
 
 void listen_to_engine() {
     static std::once_flag once;
@@ -73,17 +94,19 @@ void listen_to_engine() {
 }
 
 void route_events(std::uint64_t peer, std::shared_ptr<PeerEvents> events) {
-    std::lock_guard lock(routes_mutex);
-    routes()[peer] = std::move(events);
+    auto& r = routes();
+    std::lock_guard lock(r.mutex);
+    r.table[peer] = std::move(events);
 }
 
 void stop_routing(std::uint64_t peer) {
     std::shared_ptr<PeerEvents> dropped;  // released outside the lock
-    std::lock_guard lock(routes_mutex);
-    auto found = routes().find(peer);
-    if (found == routes().end()) return;
+    auto& r = routes();
+    std::lock_guard lock(r.mutex);
+    auto found = r.table.find(peer);
+    if (found == r.table.end()) return;
     dropped = std::move(found->second);
-    routes().erase(found);
+    r.table.erase(found);
 }
 
 }  // namespace tavrin::webrtc

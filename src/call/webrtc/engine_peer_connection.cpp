@@ -2,7 +2,6 @@
 // DTLS-SRTP, RTP/RTCP and the SDP; this file owns the engine's handle and turns its answers into
 // the program's results.
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,10 +15,6 @@
 namespace tavrin::webrtc {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto stun_lookup_limit = 2500ms;
-
 void free_engine_text(char* text) { tavrin_engine_free(text); }
 using EngineText = Owned<char, free_engine_text>;
 
@@ -30,34 +25,33 @@ Result<void> engine_result(const std::string& what, char* raw_error) {
     return fail(Error::component("WebRTC: " + what + ": " + error.get()));
 }
 
-std::optional<int> engine_kind(SdpType type) {
+std::optional<std::int32_t> engine_kind(SdpType type) {
     switch (type) {
-        case SdpType::Offer: return 1;
-        case SdpType::Pranswer: return 2;
-        case SdpType::Answer: return 3;
-        case SdpType::Rollback: return 4;
+        case SdpType::Offer: return TAVRIN_SDP_OFFER;
+        case SdpType::Pranswer: return TAVRIN_SDP_PRANSWER;
+        case SdpType::Answer: return TAVRIN_SDP_ANSWER;
+        case SdpType::Rollback: return TAVRIN_SDP_ROLLBACK;
         case SdpType::Unspecified: break;
     }
     return std::nullopt;
 }
 
-SdpType from_engine_kind(int kind) {
+SdpType from_engine_kind(std::int32_t kind) {
     switch (kind) {
-        case 1: return SdpType::Offer;
-        case 2: return SdpType::Pranswer;
-        case 3: return SdpType::Answer;
-        case 4: return SdpType::Rollback;
+        case TAVRIN_SDP_OFFER: return SdpType::Offer;
+        case TAVRIN_SDP_PRANSWER: return SdpType::Pranswer;
+        case TAVRIN_SDP_ANSWER: return SdpType::Answer;
+        case TAVRIN_SDP_ROLLBACK: return SdpType::Rollback;
     }
     return SdpType::Unspecified;
 }
 
-// The first STUN server whose host resolves in time, as "stun:IPv4:port"; gathering goes on with
-// host candidates only when there is none.
+// The first STUN server, as "stun:host:port"; the engine looks the host up while it gathers and
+// goes on with host candidates only when that fails. Empty when there is none.
 std::string stun_url(const Configuration& configuration) {
     for (const auto& server : configuration.ice_servers) {
-        auto url = parse_stun_url(server.url);
-        if (!url) continue;
-        if (auto ip = resolve_ipv4(url->host, stun_lookup_limit)) return "stun:" + *ip + ":" + url->port;
+        if (auto url = parse_stun_url(server.url); url && !url->host.empty())
+            return "stun:" + url->host + ":" + url->port;
     }
     return {};
 }
@@ -143,8 +137,9 @@ public:
     std::optional<SessionDescription> local_description() override {
         std::int32_t kind = 0;
         char* raw = nullptr;
-        if (!tavrin_peer_local_description(handle_, &kind, &raw)) return std::nullopt;
+        EngineText error(tavrin_peer_local_description(handle_, &kind, &raw));
         EngineText sdp(raw);
+        if (error || !sdp) return std::nullopt;
         return SessionDescription{from_engine_kind(kind), sdp.get()};
     }
 

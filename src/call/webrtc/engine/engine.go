@@ -46,7 +46,8 @@ func lookup(id C.uint64_t) (*peer, error) {
 }
 
 // guard turns a panic below an exported call into that call's error: a description or packet from
-// the peer must end the run with an error, never crash the process.
+// the peer must end the run with an error, never crash the process. Every exported function
+// defers it.
 func guard(err *error) {
 	if r := recover(); r != nil {
 		*err = fmt.Errorf("engine failure: %v", r)
@@ -61,9 +62,14 @@ func cError(err error) *C.char {
 	return C.CString(err.Error())
 }
 
-func guarded[T any](call func() (T, error)) (result T, err error) {
+// onPeer runs `call` on the peer named by `h`, guarded.
+func onPeer(h C.uint64_t, call func(*peer) error) (err error) {
 	defer guard(&err)
-	return call()
+	p, err := lookup(h)
+	if err != nil {
+		return err
+	}
+	return call(p)
 }
 
 //export tavrin_engine_set_sink
@@ -78,13 +84,13 @@ func tavrin_engine_free(p unsafe.Pointer) {
 
 //export tavrin_peer_open
 func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char {
-	peersMu.Lock()
-	lastID++
-	id := lastID
-	peersMu.Unlock()
-
-	p, err := guarded(func() (*peer, error) {
-		return openPeer(id, peerConfig{
+	return cError(func() (err error) {
+		defer guard(&err)
+		peersMu.Lock()
+		lastID++
+		id := lastID
+		peersMu.Unlock()
+		p, err := openPeer(id, peerConfig{
 			stunURL:         C.GoString(config.stun_url),
 			hostIPs:         C.GoString(config.host_ips),
 			includeLoopback: config.include_loopback != 0,
@@ -92,106 +98,84 @@ func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char 
 			clockRate:       uint32(config.clock_rate),
 			channels:        uint16(config.channels),
 		})
-	})
-	if err != nil {
-		return cError(err)
-	}
-	peersMu.Lock()
-	peers[id] = p
-	peersMu.Unlock()
-	*handle = C.uint64_t(id)
-	return nil
+		if err != nil {
+			return err
+		}
+		peersMu.Lock()
+		peers[id] = p
+		peersMu.Unlock()
+		*handle = C.uint64_t(id)
+		return nil
+	}())
 }
 
 //export tavrin_peer_add_track
 func tavrin_peer_add_track(h C.uint64_t, streamID, trackID *C.char, ssrc C.uint32_t) *C.char {
-	p, err := lookup(h)
-	if err == nil {
-		_, err = guarded(func() (struct{}, error) {
-			return struct{}{}, p.addTrack(C.GoString(streamID), C.GoString(trackID), uint32(ssrc))
-		})
-	}
-	return cError(err)
+	return cError(onPeer(h, func(p *peer) error {
+		return p.addTrack(C.GoString(streamID), C.GoString(trackID), uint32(ssrc))
+	}))
 }
 
 // Creates an offer (offer != 0) or an answer; *sdp receives its text.
 //
 //export tavrin_peer_create_description
 func tavrin_peer_create_description(h C.uint64_t, offer C.int32_t, sdp **C.char) *C.char {
-	p, err := lookup(h)
-	if err != nil {
-		return cError(err)
-	}
-	text, err := guarded(func() (string, error) { return p.createDescription(offer != 0) })
-	if err != nil {
-		return cError(err)
-	}
-	*sdp = C.CString(text)
-	return nil
+	return cError(onPeer(h, func(p *peer) error {
+		text, err := p.createDescription(offer != 0)
+		if err == nil {
+			*sdp = C.CString(text)
+		}
+		return err
+	}))
 }
 
-// Applies a description as the local (local != 0) or remote one. For a remote description,
-// *sends_audio tells whether it announces audio that the peer sends.
+// Applies a description of a TAVRIN_SDP_* kind as the local (local != 0) or remote one. For a
+// remote description, *sends_audio tells whether it announces audio that the peer sends.
 //
 //export tavrin_peer_set_description
 func tavrin_peer_set_description(h C.uint64_t, local C.int32_t, kind C.int32_t, sdp *C.char, sendsAudio *C.int32_t) *C.char {
-	p, err := lookup(h)
-	if err != nil {
-		return cError(err)
-	}
-	text := C.GoString(sdp)
-	sends, err := guarded(func() (bool, error) { return p.setDescription(local != 0, int(kind), text) })
-	if err != nil {
-		return cError(err)
-	}
-	if sends {
-		*sendsAudio = 1
-	} else {
+	return cError(onPeer(h, func(p *peer) error {
+		sends, err := p.setDescription(local != 0, int32(kind), C.GoString(sdp))
 		*sendsAudio = 0
-	}
-	return nil
+		if sends {
+			*sendsAudio = 1
+		}
+		return err
+	}))
 }
 
-// Returns 1 and the current local description (with its gathered candidates), or 0 when there is none.
+// The current local description (with its gathered candidates) in *kind and *sdp; *sdp stays NULL
+// when there is none yet.
 //
 //export tavrin_peer_local_description
-func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) C.int32_t {
-	p, err := lookup(h)
-	if err != nil {
-		return 0
-	}
-	k, text, ok := p.localDescription()
-	if !ok {
-		return 0
-	}
-	*kind = C.int32_t(k)
-	*sdp = C.CString(text)
-	return 1
+func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) *C.char {
+	return cError(onPeer(h, func(p *peer) error {
+		k, text, ok, err := p.localDescription()
+		if ok && err == nil {
+			*kind = C.int32_t(k)
+			*sdp = C.CString(text)
+		}
+		return err
+	}))
 }
 
 //export tavrin_peer_write_rtp
 func tavrin_peer_write_rtp(h C.uint64_t, data unsafe.Pointer, size C.int32_t) *C.char {
-	p, err := lookup(h)
-	if err == nil {
-		packet := C.GoBytes(data, C.int(size))
-		_, err = guarded(func() (struct{}, error) { return struct{}{}, p.writeRTP(packet) })
-	}
-	return cError(err)
+	return cError(onPeer(h, func(p *peer) error {
+		return p.writeRTP(C.GoBytes(data, C.int(size)))
+	}))
 }
 
 //export tavrin_peer_close
 func tavrin_peer_close(h C.uint64_t) *C.char {
-	p, err := lookup(h)
-	if err == nil {
-		_, err = guarded(func() (struct{}, error) { return struct{}{}, p.close() })
-	}
-	return cError(err)
+	return cError(onPeer(h, func(p *peer) error { return p.close() }))
 }
 
 // Closes the peer connection if needed and forgets the handle; no event names it afterwards.
 //
 //export tavrin_peer_release
 func tavrin_peer_release(h C.uint64_t) {
+	defer func() { _ = recover() }()
 	peersMu.Lock()
 	p, ok := peers[uint64(h)]
 	delete(peers, uint64(h))

@@ -9,24 +9,25 @@ import (
 	"sync/atomic"
 	"time"
 
-	"github.com/pion/ice/v2"
+	"github.com/pion/ice/v4"
 	"github.com/pion/interceptor"
 	"github.com/pion/sdp/v3"
-	"github.com/pion/webrtc/v3"
+	"github.com/pion/transport/v5/stdnet"
+	"github.com/pion/webrtc/v4"
 )
 
 const (
-	eventConnectionState = 1
-	eventGatheringState  = 2
-	eventRTPPacket       = 3
-	eventTrackEnded      = 4
-
 	// The answering side starts checking as soon as its answer is written; the operator may take
 	// most of the call's 60 s connection wait to carry it. ICE declares a checking agent failed only
 	// after disconnected + failed time, so that sum must outlast the wait.
 	iceDisconnectedTimeout = 5 * time.Second
 	iceFailedTimeout       = 60 * time.Second
 	iceKeepaliveInterval   = 2 * time.Second
+
+	// How long one server-reflexive look-up may take once the STUN server's name is resolved; the
+	// binding request is sent again with a doubling interval within it (0, 0.5, 1.5, 3.5 s). With
+	// the name look-up's own bound this stays inside the call's 20 s for gathering.
+	stunGatherTimeout = 7 * time.Second
 
 	// A lost DTLS flight is sent again after this long (pion's default is 1 s, with no backoff). A
 	// handshake has two round trips each way, so on a lossy link this is most of a lost packet's cost.
@@ -50,16 +51,30 @@ type peer struct {
 	id     uint64
 	pc     *webrtc.PeerConnection
 	codec  webrtc.RTPCodecCapability
-	track  *webrtc.TrackLocalStaticRTP
+	track  atomic.Pointer[webrtc.TrackLocalStaticRTP]
 	closed atomic.Bool
 	silent atomic.Bool // set on release: no more events
-	mu     sync.Mutex  // serialises close and release
+	mu     sync.Mutex  // serialises adding the track, close and release
 }
 
 func (p *peer) emit(kind, value int32, data []byte) {
 	if !p.silent.Load() {
 		deliver(p.id, kind, value, data)
 	}
+}
+
+func (p *peer) fault(err error) {
+	p.emit(eventEngineFault, 0, []byte(err.Error()))
+}
+
+// Runs one of pion's callbacks; a panic in it becomes a fault event instead of a crash.
+func (p *peer) safely(what string, callback func()) {
+	defer func() {
+		if r := recover(); r != nil {
+			p.fault(fmt.Errorf("%s: engine failure: %v", what, r))
+		}
+	}()
+	callback()
 }
 
 func openPeer(id uint64, config peerConfig) (*peer, error) {
@@ -80,9 +95,13 @@ func openPeer(id uint64, config peerConfig) (*peer, error) {
 	if err := webrtc.RegisterDefaultInterceptors(media, interceptors); err != nil {
 		return nil, err
 	}
+	settings, err := settings(config)
+	if err != nil {
+		return nil, err
+	}
 
 	api := webrtc.NewAPI(webrtc.WithMediaEngine(media), webrtc.WithInterceptorRegistry(interceptors),
-		webrtc.WithSettingEngine(settings(config)))
+		webrtc.WithSettingEngine(settings))
 	var configuration webrtc.Configuration
 	if config.stunURL != "" {
 		configuration.ICEServers = []webrtc.ICEServer{{URLs: []string{config.stunURL}}}
@@ -94,22 +113,47 @@ func openPeer(id uint64, config peerConfig) (*peer, error) {
 	p.pc = pc
 
 	pc.OnConnectionStateChange(func(state webrtc.PeerConnectionState) {
-		p.emit(eventConnectionState, int32(state), nil)
+		p.safely("connection state", func() {
+			value, err := connectionState(state)
+			if err != nil {
+				p.fault(err)
+				return
+			}
+			p.emit(eventConnectionState, value, nil)
+		})
 	})
-	pc.OnICEGatheringStateChange(func(state webrtc.ICEGathererState) {
-		p.emit(eventGatheringState, int32(state), nil)
+	pc.OnICEGatheringStateChange(func(state webrtc.ICEGatheringState) {
+		p.safely("gathering state", func() {
+			value, err := gatheringState(state)
+			if err != nil {
+				p.fault(err)
+				return
+			}
+			p.emit(eventGatheringState, value, nil)
+		})
 	})
-	pc.OnTrack(func(track *webrtc.TrackRemote, _ *webrtc.RTPReceiver) { go p.receive(track) })
+	pc.OnTrack(func(track *webrtc.TrackRemote, _ *webrtc.RTPReceiver) {
+		go pumpTrack(track, receiveBufferSize,
+			func(packet []byte) { p.emit(eventRTPPacket, 0, packet) },
+			func() { p.emit(eventTrackEnded, 0, nil) })
+	})
 	return p, nil
 }
 
-// UDP over IPv4 only, on the given addresses, no mDNS, no logging.
-func settings(config peerConfig) webrtc.SettingEngine {
+// UDP over IPv4 only, on the given addresses, no mDNS, no logging; the STUN server's name looked
+// up within a bound.
+func settings(config peerConfig) (webrtc.SettingEngine, error) {
 	var s webrtc.SettingEngine
 	s.LoggerFactory = quietLoggerFactory{}
+	system, err := stdnet.NewNet()
+	if err != nil {
+		return s, err
+	}
+	s.SetNet(newBoundedLookupNet(system, stunLookupLimit))
 	s.SetNetworkTypes([]webrtc.NetworkType{webrtc.NetworkTypeUDP4})
 	s.SetICEMulticastDNSMode(ice.MulticastDNSModeDisabled)
 	s.SetICETimeouts(iceDisconnectedTimeout, iceFailedTimeout, iceKeepaliveInterval)
+	s.SetSTUNGatherTimeout(stunGatherTimeout)
 	s.SetDTLSRetransmissionInterval(dtlsRetransmissionInterval)
 	s.SetIncludeLoopbackCandidate(config.includeLoopback)
 	if config.hostIPs != "" {
@@ -119,38 +163,31 @@ func settings(config peerConfig) webrtc.SettingEngine {
 		}
 		s.SetIPFilter(func(ip net.IP) bool { return allowed[ip.String()] })
 	}
-	return s
+	return s, nil
 }
 
-// Passes every packet of the peer's track on until the track ends.
-func (p *peer) receive(track *webrtc.TrackRemote) {
-	buffer := make([]byte, receiveBufferSize)
-	for {
-		n, _, err := track.Read(buffer)
-		if err != nil {
-			p.emit(eventTrackEnded, 0, nil)
-			return
-		}
-		p.emit(eventRTPPacket, 0, buffer[:n])
-	}
-}
-
+// Adds the one local track, sending and receiving, with the call's fixed SSRC on the wire and in
+// the description.
 func (p *peer) addTrack(streamID, trackID string, ssrc uint32) error {
-	if p.track != nil {
+	p.mu.Lock()
+	defer p.mu.Unlock()
+	if p.track.Load() != nil {
 		return errors.New("the call carries only one local track")
 	}
 	track, err := webrtc.NewTrackLocalStaticRTP(p.codec, trackID, streamID)
 	if err != nil {
 		return err
 	}
-	sender, err := p.pc.AddTrack(track)
+	_, err = p.pc.AddTransceiverFromTrack(track, webrtc.RTPTransceiverInit{
+		Direction: webrtc.RTPTransceiverDirectionSendrecv,
+		SendEncodings: []webrtc.RTPEncodingParameters{
+			{RTPCodingParameters: webrtc.RTPCodingParameters{SSRC: webrtc.SSRC(ssrc)}},
+		},
+	})
 	if err != nil {
 		return err
 	}
-	if err := setSenderSSRC(sender, ssrc); err != nil {
-		return err
-	}
-	p.track = track
+	p.track.Store(track)
 	return nil
 }
 
@@ -165,8 +202,12 @@ func (p *peer) createDescription(offer bool) (string, error) {
 	return description.SDP, err
 }
 
-func (p *peer) setDescription(local bool, kind int, text string) (bool, error) {
-	description := webrtc.SessionDescription{Type: webrtc.SDPType(kind), SDP: text}
+func (p *peer) setDescription(local bool, kind int32, text string) (bool, error) {
+	sdpType, err := sdpTypeFromSeam(kind)
+	if err != nil {
+		return false, err
+	}
+	description := webrtc.SessionDescription{Type: sdpType, SDP: text}
 	if local {
 		return false, p.pc.SetLocalDescription(description)
 	}
@@ -199,22 +240,28 @@ func sendsAudio(description *sdp.SessionDescription) bool {
 	return false
 }
 
-func (p *peer) localDescription() (int, string, bool) {
+// The current local description with its kind, or ok false when there is none yet.
+func (p *peer) localDescription() (kind int32, text string, ok bool, err error) {
 	description := p.pc.LocalDescription()
 	if description == nil {
-		return 0, "", false
+		return 0, "", false, nil
 	}
-	return int(description.Type), description.SDP, true
+	kind, err = sdpTypeToSeam(description.Type)
+	if err != nil {
+		return 0, "", false, err
+	}
+	return kind, description.SDP, true, nil
 }
 
 func (p *peer) writeRTP(packet []byte) error {
 	if p.closed.Load() {
 		return errClosed
 	}
-	if p.track == nil {
+	track := p.track.Load()
+	if track == nil {
 		return errors.New("no local track")
 	}
-	if _, err := p.track.Write(packet); err != nil {
+	if _, err := track.Write(packet); err != nil {
 		return fmt.Errorf("the packet was not sent: %w", err)
 	}
 	return nil

@@ -9,13 +9,13 @@ func (quietLoggerFactory) NewLogger(string) logging.LeveledLogger { return quiet
 
 type quietLogger struct{}
 
-func (quietLogger) Trace(string)                  {}
-func (quietLogger) Tracef(string, ...interface{}) {}
-func (quietLogger) Debug(string)                  {}
-func (quietLogger) Debugf(string, ...interface{}) {}
-func (quietLogger) Info(string)                   {}
-func (quietLogger) Infof(string, ...interface{})  {}
-func (quietLogger) Warn(string)                   {}
-func (quietLogger) Warnf(string, ...interface{})  {}
-func (quietLogger) Error(string)                  {}
-func (quietLogger) Errorf(string, ...interface{}) {}
+func (quietLogger) Trace(string)          {}
+func (quietLogger) Tracef(string, ...any) {}
+func (quietLogger) Debug(string)          {}
+func (quietLogger) Debugf(string, ...any) {}
+func (quietLogger) Info(string)           {}
+func (quietLogger) Infof(string, ...any)  {}
+func (quietLogger) Warn(string)           {}
+func (quietLogger) Warnf(string, ...any)  {}
+func (quietLogger) Error(string)          {}
+func (quietLogger) Errorf(string, ...any) {}
