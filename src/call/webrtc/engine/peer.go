@@ -45,10 +45,17 @@ type peerConfig struct {
 	payloadType     uint8
 	clockRate       uint32
 	channels        uint16
+
+	// Interceptors added after the default ones; only tests set them.
+	extraInterceptors []interceptor.Factory
 }
+
+// Where a peer's events go: to the C++ side's sink, or to a test.
+type eventFunc func(id uint64, kind, value int32, data []byte)
 
 type peer struct {
 	id     uint64
+	events eventFunc
 	pc     *webrtc.PeerConnection
 	codec  webrtc.RTPCodecCapability
 	track  atomic.Pointer[webrtc.TrackLocalStaticRTP]
@@ -59,7 +66,7 @@ type peer struct {
 
 func (p *peer) emit(kind, value int32, data []byte) {
 	if !p.silent.Load() {
-		deliver(p.id, kind, value, data)
+		p.events(p.id, kind, value, data)
 	}
 }
 
@@ -77,8 +84,8 @@ func (p *peer) safely(what string, callback func()) {
 	callback()
 }
 
-func openPeer(id uint64, config peerConfig) (*peer, error) {
-	p := &peer{id: id, codec: webrtc.RTPCodecCapability{
+func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
+	p := &peer{id: id, events: events, codec: webrtc.RTPCodecCapability{
 		MimeType:  webrtc.MimeTypeOpus,
 		ClockRate: config.clockRate,
 		Channels:  config.channels,
@@ -94,6 +101,9 @@ func openPeer(id uint64, config peerConfig) (*peer, error) {
 	interceptors := &interceptor.Registry{}
 	if err := webrtc.RegisterDefaultInterceptors(media, interceptors); err != nil {
 		return nil, err
+	}
+	for _, factory := range config.extraInterceptors {
+		interceptors.Add(factory)
 	}
 	settings, err := settings(config)
 	if err != nil {

@@ -1,0 +1,34 @@
+package main
+
+import (
+	"testing"
+
+	"github.com/pion/sdp/v3"
+)
+
+func TestSendsAudio(t *testing.T) {
+	for _, c := range []struct {
+		name  string
+		media string
+		want  bool
+	}{
+		{"sendrecv by default", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", true},
+		{"sendonly", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendonly\r\n", true},
+		{"recvonly", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\n", false},
+		{"inactive", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=inactive\r\n", false},
+		{"a rejected section", "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\n", false},
+		{"video only", "m=video 9 UDP/TLS/RTP/SAVPF 96\r\n", false},
+		{"a second audio section sends", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", true},
+	} {
+		t.Run(c.name, func(t *testing.T) {
+			var description sdp.SessionDescription
+			text := "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n" + c.media
+			if err := description.UnmarshalString(text); err != nil {
+				t.Fatal(err)
+			}
+			if got := sendsAudio(&description); got != c.want {
+				t.Errorf("got %v, want %v", got, c.want)
+			}
+		})
+	}
+}
