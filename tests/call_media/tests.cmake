@@ -17,6 +17,19 @@ add_test(NAME call_media_two_nats_rfc5389_stun
 add_test(NAME call_media_handshake_loss
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
                  --layout flat --handshake-loss 20 --runs 5)
+# Every 5th packet to and from the STUN server lost, each way, across two NATs: the binding
+# requests are sent again and both signal files still carry the public address.
+add_test(NAME call_media_two_nats_stun_loss
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --stun-loss 20 --runs 5)
+# The STUN server named by a host name whose answer comes 3 s late (within the resolver's default
+# wait), and 10 s late (a resolver set to wait that long): still a public address on both sides.
+add_test(NAME call_media_two_nats_slow_dns
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --dns-delay 3)
+add_test(NAME call_media_two_nats_slower_dns
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --dns-delay 10)
 # The operator takes 45 of the answering side's 60 s to carry the answer file: ICE on the answering
 # side must still be checking, not failed, when the offer side finally applies it.
 add_test(NAME call_media_late_answer
@@ -46,6 +59,7 @@ add_test(NAME call_media_peer_without_track
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
                      call_media_two_nats_rfc5389_stun call_media_handshake_loss call_media_late_answer
+                     call_media_two_nats_stun_loss call_media_two_nats_slow_dns call_media_two_nats_slower_dns
                      call_media_interop_we_offer call_media_interop_we_answer
                      call_media_peer_sends_silence call_media_peer_stops_early call_media_peer_without_track
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)

@@ -6,6 +6,8 @@
   nat_call_test.py PROGRAM --layout nat --stun-rfc5389-only  a STUN server that ignores RFC 3489 requests
   nat_call_test.py PROGRAM --layout flat --handshake-loss 20 every 5th STUN/DTLS packet lost each way
   nat_call_test.py PROGRAM --answer-delay 45                 the answer file carried 45 s late
+  nat_call_test.py PROGRAM --layout nat --stun-loss 20       every 5th packet to and from the STUN server lost
+  nat_call_test.py PROGRAM --layout nat --dns-delay 3        the STUN server's name answered 3 s late
 
 With the nat layout the peers sit in two private networks behind two NAT routers; the public
 side knows no route into either, so a call can only pass through server-reflexive candidates,
@@ -36,9 +38,9 @@ def reflexive_problems(topo, side, host):
     return [] if wanted in found else ["%s signal file lacks %s %s: %s" % (side.name, *wanted, found)]
 
 
-def one_call(program, topo, directory, expect_pass, answer_delay=0):
+def one_call(program, topo, directory, expect_pass, answer_delay=0, stun_host=None):
     offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"], directory,
-                                      nat_call.program_env(topo.stun_ip), answer_delay=answer_delay)
+                                      nat_call.program_env(stun_host or topo.stun_ip), answer_delay=answer_delay)
     problems = []
     if expect_pass:
         problems += nat_call.final_block_problems(offer) + nat_call.final_block_problems(answer)
@@ -65,6 +67,10 @@ def main():
                         help="drop this share of the peers' STUN and DTLS packets each way (flat layout)")
     parser.add_argument("--answer-delay", type=float, default=0, metavar="SECONDS",
                         help="how long the operator takes to carry the answer file")
+    parser.add_argument("--stun-loss", type=int, default=0, metavar="PERCENT",
+                        help="drop this share of the packets to and from the STUN server, each way")
+    parser.add_argument("--dns-delay", type=float, default=None, metavar="SECONDS",
+                        help="name the STUN server stun.test, with a name server that answers this late")
     parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -76,10 +82,21 @@ def main():
             topo.start_stun(work, rfc5389_only=args.stun_rfc5389_only)
         if args.handshake_loss:
             topo.drop_handshake_packets(args.handshake_loss, at_random=args.loss_random)
+        if args.stun_loss:
+            topo.drop_stun_server_packets(args.stun_loss, at_random=args.loss_random)
+        stun_host = None
+        if args.dns_delay is not None:
+            stun_host = "stun.test"
+            topo.start_slow_name_server(work, stun_host, args.dns_delay)
         for run in range(1, args.runs + 1):
             directory = os.path.join(work, "run%d" % run)
             offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun,
-                                               args.answer_delay)
+                                               args.answer_delay, stun_host)
+            if args.stun_loss:
+                print("  packets to and from the STUN server dropped so far: %s" % topo.stun_server_drops())
+            if args.dns_delay is not None:
+                print("  offer process start -> offer file written: %.2f s"
+                      % (offer.time_of("SIGNAL_FILE_CREATED=k2d-offer.json") or -1))
             if args.handshake_loss:
                 applied, connected = (offer.time_of("REMOTE_ANSWER_APPLIED=PASS"),
                                       offer.time_of("WEBRTC_DIFFERENT_NETWORK_CONNECTION=PASS"))

@@ -12,6 +12,7 @@ Nothing here routes outside the namespaces it creates.
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -52,6 +53,8 @@ class Topology:
         self.tag = tag or "tvm%d" % os.getpid()
         self.namespaces = []
         self.stun_process = None
+        self.name_server = None
+        self.resolver_dirs = []
         if layout == "flat":
             self.host_a, self.host_b = self.tag + "a", self.tag + "b"
             self.stun_ns, self.stun_ip = self.host_a, "10.77.0.1"
@@ -149,6 +152,52 @@ class Topology:
         rules += "}\n"
         subprocess.run(["ip", "netns", "exec", self.host_a, "nft", "-f", "-"], input=rules.encode(), check=True)
 
+    def drop_stun_server_packets(self, percent, at_random=False):
+        """Drops `percent` of the packets to and from the STUN server, each way, with nftables in its
+        namespace; nothing else is touched. Without `at_random` every n-th packet of each direction
+        is dropped, so that a run is repeatable."""
+        chance = ("numgen random mod 100 < %d" % percent) if at_random else ("numgen inc mod %d == 0" % round(100 / percent))
+        rules = "table inet stun_loss {\n"
+        for chain, hook, match in (("inbound", "input", "udp dport %d" % STUN_PORT),
+                                   ("outbound", "output", "udp sport %d" % STUN_PORT)):
+            rules += "  chain %s {\n    type filter hook %s priority 0; policy accept;\n" % (chain, hook)
+            rules += "    %s %s counter drop\n  }\n" % (match, chance)
+        rules += "}\n"
+        subprocess.run(["ip", "netns", "exec", self.stun_ns, "nft", "-f", "-"], input=rules.encode(), check=True)
+
+    def stun_server_drops(self):
+        """Packets dropped so far by drop_stun_server_packets: (to the server, from the server)."""
+        out = subprocess.run(["ip", "netns", "exec", self.stun_ns, "nft", "list", "table", "inet", "stun_loss"],
+                             capture_output=True, text=True).stdout
+        return [int(n) for n in re.findall(r"counter packets (\d+)", out)]
+
+    def start_slow_name_server(self, log_dir, name, delay):
+        """A name server beside the STUN server that answers `name` with the STUN server's address,
+        each answer `delay` seconds late, and both hosts' resolver pointed at it (`ip netns exec`
+        puts /etc/netns/NS/resolv.conf in place of /etc/resolv.conf). A delay at or above the
+        resolver's default 5 s per try comes with a resolver configured to wait that long."""
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.name_server = subprocess.Popen(
+            ["ip", "netns", "exec", self.stun_ns, "/usr/bin/python3", os.path.join(here, "slow_dns.py"),
+             "--listen", self.stun_ip, "--name", name, "--address", self.stun_ip, "--delay", str(delay)],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(log_dir, "dns.log"), "wb"))
+        options = "options timeout:%d attempts:1\n" % (int(delay) + 5) if delay >= 4 else ""
+        for host in (self.host_a, self.host_b):
+            directory = os.path.join("/etc/netns", host)
+            os.makedirs(directory, exist_ok=True)
+            self.resolver_dirs.append(directory)
+            with open(os.path.join(directory, "resolv.conf"), "w") as f:
+                f.write("nameserver %s\n%s" % (self.stun_ip, options))
+        for _ in range(100):
+            out = subprocess.run(["ip", "netns", "exec", self.stun_ns, "ss", "-Hlun", "sport", "= :53"],
+                                 capture_output=True, text=True).stdout
+            if out.strip():
+                return
+            if self.name_server.poll() is not None:
+                raise RuntimeError("the name server exited at start")
+            time.sleep(0.05)
+        raise RuntimeError("the name server did not bind its port")
+
     def handshake_drops(self):
         """Packets dropped so far by drop_handshake_packets, per direction."""
         out = subprocess.run(["ip", "netns", "exec", self.host_a, "nft", "list", "table", "inet", "handshake_loss"],
@@ -167,6 +216,13 @@ class Topology:
 
     def destroy(self):
         self.stop_stun()
+        if self.name_server:
+            self.name_server.kill()
+            self.name_server.wait()
+            self.name_server = None
+        for directory in self.resolver_dirs:
+            shutil.rmtree(directory, ignore_errors=True)
+        self.resolver_dirs = []
         for name in reversed(self.namespaces):
             subprocess.run(["ip", "netns", "del", name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.namespaces = []
