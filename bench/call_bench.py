@@ -2,7 +2,7 @@
 """Times whole calls between two intercom processes in network namespaces and prints medians.
 
   call_bench.py PROGRAM [--calls N] [--layout flat|nat] [--reference ENGINE_PEER]
-                [--stun-host HOST] [--handshake-loss PERCENT] [--stun-rfc5389-only]
+                [--stun-host HOST] [--handshake-loss PERCENT] [--stun-loss PERCENT] [--stun-rfc5389-only]
 
 Figures per side: process start -> offer file written (offer side); answer applied on the
 offer side -> each side connected; connected -> final block; CPU seconds and peak RSS.
@@ -10,7 +10,8 @@ With --reference (build/engine_peer: the same engine with nothing around it) the
 between a pair of PROGRAM and a pair of the reference, and the ratios of the medians are printed.
 --stun-host replaces the STUN server's address (e.g. a name that does not resolve);
 --handshake-loss drops that share of the peers' STUN and DTLS packets at random, each way (flat
-layout). Needs root (network namespaces). Prints figures only; it asserts nothing about speed.
+layout); --stun-loss drops that share of the packets to and from the STUN server at random, each
+way, and counts the signal files without a server-reflexive candidate. Needs root (network namespaces). Prints figures only; it asserts nothing about speed.
 """
 
 import argparse
@@ -46,6 +47,16 @@ def figures(offer, answer):
     return out
 
 
+def has_srflx(side):
+    """Whether the side's signal file offers a server-reflexive candidate."""
+    name = "k2d-offer.json" if side.name == "offer" else "k2d-answer.json"
+    try:
+        with open(os.path.join(side.directory, name), encoding="utf-8") as f:
+            return " typ srflx" in f.read()
+    except OSError:
+        return False
+
+
 def completed(offer, answer):
     return all(side.returncode == 0 and side.value_of("M47_P6_K2D_C") == "PASS" for side in (offer, answer))
 
@@ -66,6 +77,7 @@ def main():
     parser.add_argument("--reference", help="a second program to alternate with (build/engine_peer)")
     parser.add_argument("--stun-host", help="STUN host the peers are given instead of the test's server")
     parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT")
+    parser.add_argument("--stun-loss", type=int, default=0, metavar="PERCENT")
     parser.add_argument("--stun-rfc5389-only", action="store_true")
     args = parser.parse_args()
     programs = {"program": os.path.abspath(args.program)}
@@ -75,26 +87,33 @@ def main():
 
     samples = {name: {} for name in programs}
     passed = {name: 0 for name in programs}
+    without_srflx = {name: 0 for name in programs}
     with tempfile.TemporaryDirectory(prefix="tavrin-bench-") as work, nat_topology.Topology(args.layout) as topo:
         topo.start_stun(work, rfc5389_only=args.stun_rfc5389_only)
         if args.handshake_loss:
             topo.drop_handshake_packets(args.handshake_loss, at_random=True)
+        if args.stun_loss:
+            topo.drop_stun_server_packets(args.stun_loss, at_random=True)
         for i in range(args.calls):
             for name, program in programs.items():  # alternating, so both see the same machine load
                 offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"],
                                                   os.path.join(work, "%s%d" % (name, i)),
                                                   nat_call.program_env(args.stun_host or topo.stun_ip))
                 passed[name] += completed(offer, answer)
+                without_srflx[name] += sum(not has_srflx(side) for side in (offer, answer))
                 for key, value in figures(offer, answer).items():
                     if value is not None:
                         samples[name].setdefault(key, []).append(value)
 
-    print("layout %s, STUN %s%s%s" % (args.layout, args.stun_host or topo.stun_ip,
+    print("layout %s, STUN %s%s%s%s" % (args.layout, args.stun_host or topo.stun_ip,
                                       " (RFC 5389 only)" if args.stun_rfc5389_only else "",
                                       ", %d%% of STUN/DTLS lost each way" % args.handshake_loss
-                                      if args.handshake_loss else ""))
+                                      if args.handshake_loss else "",
+                                      ", %d%% of the packets to and from the STUN server lost each way" % args.stun_loss
+                                      if args.stun_loss else ""))
     for name in programs:
         print_samples(name, samples[name], passed[name], args.calls)
+        print("  signal files without a server-reflexive candidate: %d of %d" % (without_srflx[name], 2 * args.calls))
     if args.reference:
         print("ratios of the medians, program / reference:")
         for key in samples["program"]:

@@ -71,6 +71,9 @@ def main():
     parser.add_argument("--peer-sends", type=int, default=150)
     parser.add_argument("--peer-linger", type=float, default=0)
     parser.add_argument("--expect-error", default="")
+    parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT",
+                        help="drop this share of the peers' STUN and DTLS packets each way (flat layout)")
+    parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     nat_topology.start_network_test()
@@ -78,6 +81,8 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory(prefix="tavrin-interop-") as work, nat_topology.Topology(args.layout) as topo:
         topo.start_stun(work)
+        if args.handshake_loss:
+            topo.drop_handshake_packets(args.handshake_loss, at_random=args.loss_random)
         for run in range(1, args.runs + 1):
             us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run), args)
             if args.expect_error:
