@@ -134,9 +134,10 @@ func describe(t *testing.T, p *peer, r *recorder, offer bool, kind int32) string
 	return described
 }
 
-// Two engine peers on loopback: the fixed SSRC goes into the description and onto the wire, and a
-// packet with a payload type that was not negotiated, among the others, is skipped without ending
-// the track.
+// Two engine peers on loopback: the fixed SSRC goes into the description and onto the wire; the
+// offering side, the DTLS server, holds its packets until the answering side's first one arrives;
+// and a packet with a payload type that was not negotiated, among the others, is skipped without
+// ending the track.
 func TestLoopbackCallSkipsAForeignPacket(t *testing.T) {
 	const good = 100
 	ra, rb := newRecorder(), newRecorder()
@@ -171,6 +172,17 @@ func TestLoopbackCallSkipsAForeignPacket(t *testing.T) {
 			t.Fatal(err)
 		}
 		time.Sleep(2 * time.Millisecond) // paced like audio, so that nothing is lost to a full buffer
+	}
+	rb.mu.Lock()
+	heldBack := len(rb.packets) == 0
+	rb.mu.Unlock()
+	if !heldBack {
+		t.Error("the DTLS server sent before the client was heard from")
+	}
+	first := rtp.Packet{Header: rtp.Header{Version: 2, PayloadType: testPayloadType, SSRC: testSSRC}, Payload: []byte{0xfc}}
+	raw, _ := first.Marshal()
+	if err := b.writeRTP(raw); err != nil {
+		t.Fatal(err)
 	}
 	if !rb.waitFor(func() bool { return len(rb.packets) >= good || rb.ended > 0 }) {
 		t.Fatalf("received %d packets", len(rb.packets))

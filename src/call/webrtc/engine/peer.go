@@ -34,6 +34,9 @@ const (
 	dtlsRetransmissionInterval = 500 * time.Millisecond
 
 	receiveBufferSize = 1500
+
+	// How long a DTLS server holds its packets for a peer that sends none (see heldSender).
+	holdLimit = 10 * time.Second
 )
 
 var errClosed = errors.New("the peer connection is closed")
@@ -59,6 +62,12 @@ type peer struct {
 	pc     *webrtc.PeerConnection
 	codec  webrtc.RTPCodecCapability
 	track  atomic.Pointer[webrtc.TrackLocalStaticRTP]
+	out    heldSender
+
+	peerIsDTLSClient atomic.Bool // this side is the DTLS server
+	heardPeer        atomic.Bool // a media packet of the peer arrived
+	holdTimer        atomic.Pointer[time.Timer]
+
 	closed atomic.Bool
 	silent atomic.Bool // set on release: no more events
 	mu     sync.Mutex  // serialises adding the track, close and release
@@ -90,6 +99,7 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 		ClockRate: config.clockRate,
 		Channels:  config.channels,
 	}}
+	p.out.write = p.writeNow
 
 	media := &webrtc.MediaEngine{}
 	if err := media.RegisterCodec(webrtc.RTPCodecParameters{
@@ -129,6 +139,9 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 				p.fault(err)
 				return
 			}
+			if state == webrtc.PeerConnectionStateConnected {
+				p.startSending()
+			}
 			p.emit(eventConnectionState, value, nil)
 		})
 	})
@@ -144,7 +157,12 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 	})
 	pc.OnTrack(func(track *webrtc.TrackRemote, _ *webrtc.RTPReceiver) {
 		go pumpTrack(track, receiveBufferSize,
-			func(packet []byte) { p.emit(eventRTPPacket, 0, packet) },
+			func(packet []byte) {
+				if !p.heardPeer.Swap(true) {
+					_ = p.out.release()
+				}
+				p.emit(eventRTPPacket, 0, packet)
+			},
 			func() { p.emit(eventTrackEnded, 0, nil) })
 	})
 	return p, nil
@@ -228,6 +246,7 @@ func (p *peer) setDescription(local bool, kind int32, text string) (bool, error)
 	if err != nil {
 		return false, err
 	}
+	p.peerIsDTLSClient.Store(authorIsDTLSClient(parsed))
 	return sendsAudio(parsed), nil
 }
 
@@ -263,7 +282,30 @@ func (p *peer) localDescription() (kind int32, text string, ok bool, err error) 
 	return kind, description.SDP, true, nil
 }
 
+// Once connected, a DTLS client sends at once; a DTLS server holds its packets until the peer's
+// first one arrives or holdLimit passes.
+func (p *peer) startSending() {
+	if !p.peerIsDTLSClient.Load() || p.heardPeer.Load() {
+		_ = p.out.release()
+		return
+	}
+	timer := time.AfterFunc(holdLimit, func() { p.safely("sending held packets", func() { _ = p.out.release() }) })
+	if previous := p.holdTimer.Swap(timer); previous != nil {
+		previous.Stop()
+	}
+}
+
 func (p *peer) writeRTP(packet []byte) error {
+	if p.closed.Load() {
+		return errClosed
+	}
+	if p.track.Load() == nil {
+		return errors.New("no local track")
+	}
+	return p.out.send(packet)
+}
+
+func (p *peer) writeNow(packet []byte) error {
 	if p.closed.Load() {
 		return errClosed
 	}
@@ -282,6 +324,9 @@ func (p *peer) close() error {
 	defer p.mu.Unlock()
 	if p.closed.Swap(true) {
 		return nil
+	}
+	if timer := p.holdTimer.Load(); timer != nil {
+		timer.Stop()
 	}
 	return p.pc.Close()
 }
