@@ -2,11 +2,11 @@
 """Prints the Go part of THIRD_PARTY_NOTICES: the Go standard library and runtime, and every module
 whose packages the WebRTC engine links, each with the licence texts found in its directory.
 
-Run it in the engine's module directory with the modules in the module cache, for example:
+Run it in the engine's module directory; go fetches the modules go.mod pins into the module
+cache when they are not there yet (-mod=readonly: go.mod and go.sum are never changed):
 
     cd src/call/webrtc/engine
-    GOFLAGS=-mod=mod GOMODCACHE=/tmp/pkg-modcache ../../../../tools/go_module_notices.py \
-        --update ../../../../THIRD_PARTY_NOTICES
+    GOFLAGS=-mod=readonly ../../../../tools/go_module_notices.py --update ../../../../THIRD_PARTY_NOTICES
 
 The modules are those `go list -deps` names for the engine's package when built for Linux and for
 Windows (the two programs may link different packages), the main module left out. A module with
