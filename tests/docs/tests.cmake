@@ -1,0 +1,19 @@
+# The manual page as it is installed (version filled in), linted by groff and mandoc.
+if(TAVRIN_MAN_PAGE)
+  add_test(NAME man_page_lint
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/man_page_lint.sh ${TAVRIN_MAN_PAGE})
+  set_tests_properties(man_page_lint PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
+endif()
+
+# The package takes its version from the CMake project, and Debian wants the changelog's newest
+# entry to be that version: a version raised without a changelog entry fails here.
+add_test(NAME package_changelog_has_project_version
+         COMMAND bash -c "head -n 1 \"$1\" | grep -qF \"(${PROJECT_VERSION})\" || { echo \"newest entry is not ${PROJECT_VERSION}: $(head -n 1 \"$1\")\"; exit 1; }"
+                 -- ${CMAKE_SOURCE_DIR}/packaging/debian/changelog)
+set_tests_properties(package_changelog_has_project_version PROPERTIES LABELS docs)
+
+# The generator of THIRD_PARTY_NOTICES's Go part, on small engines whose modules are local.
+add_test(NAME go_module_notices
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/docs/go_module_notices_test.py
+                 ${CMAKE_SOURCE_DIR}/tools/go_module_notices.py ${GO_EXECUTABLE})
+set_tests_properties(go_module_notices PROPERTIES LABELS docs)
