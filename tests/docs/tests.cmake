@@ -14,6 +14,6 @@ set_tests_properties(package_changelog_has_project_version PROPERTIES LABELS doc
 
 # The generator of THIRD_PARTY_NOTICES's Go part, on small engines whose modules are local.
 add_test(NAME go_module_notices
-         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/docs/go_module_notices_test.py
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/docs/go_module_notices_test.py
                  ${CMAKE_SOURCE_DIR}/tools/go_module_notices.py ${GO_EXECUTABLE})
 set_tests_properties(go_module_notices PROPERTIES LABELS docs)
