@@ -101,6 +101,9 @@ def main():
     parser.add_argument("--ours", choices=("offer", "answer"), required=True)
     parser.add_argument("--layout", choices=("flat", "nat"), nargs="+", default=["flat"])
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT",
+                        help="drop this share of the peers' STUN and DTLS packets each way (flat layout)")
+    parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     skip_without_browser()
@@ -112,6 +115,8 @@ def main():
             if layout == "flat":
                 give_default_routes(topo)
             topo.start_stun(work)
+            if args.handshake_loss:
+                topo.drop_handshake_packets(args.handshake_loss, at_random=args.loss_random)
             for run in range(1, args.runs + 1):
                 calls += 1
                 us, them, problems = one_call(args.program, args.ours, topo, os.path.join(work, "run%d" % run))
