@@ -8,7 +8,7 @@
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env
           GOMODCACHE=${GOMODCACHE_DIR} GOCACHE=${GOCACHE_DIR} GOPATH=${GOMODCACHE_DIR}/gopath
-          "GOFLAGS=-mod=readonly -modcacherw" GO111MODULE=on GOTOOLCHAIN=auto CGO_ENABLED=1
+          "GOFLAGS=-mod=readonly -modcacherw -buildvcs=false" GO111MODULE=on GOTOOLCHAIN=auto CGO_ENABLED=1
           ${GO} build -buildmode=c-archive -trimpath -o ${OUTPUT_DIR}/libtavrinengine.a .
   WORKING_DIRECTORY "${SOURCE_DIR}"
   RESULT_VARIABLE result)
