@@ -46,9 +46,9 @@ constexpr SideTexts offering_texts{offer_file_name, "COPY k2d-offer.json TO ANSW
 constexpr SideTexts answering_texts{answer_file_name, "COPY k2d-answer.json TO OFFER MACHINE.\n",
                                     "ENTER OFFER JSON PATH: ", "REMOTE_OFFER_APPLIED"};
 
-webrtc::Configuration call_configuration() {
+webrtc::Configuration call_configuration(const Settings& settings) {
     webrtc::Configuration configuration;
-    configuration.ice_servers.push_back({"stun:" + settings::stun_host() + ":" + std::to_string(settings::stun_port)});
+    configuration.ice_servers.push_back({"stun:" + settings.stun_host + ":" + std::to_string(Settings::stun_port)});
     return configuration;
 }
 
@@ -119,7 +119,7 @@ asio::awaitable<Result<void>> wait_connected(const std::atomic<bool>& connected,
 
 }  // namespace
 
-asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor workers) {
+asio::awaitable<Result<void>> run_call(CallSide side, const Settings& settings, asio::any_io_executor workers) {
     auto executor = co_await asio::this_coro::executor;
     auto gather_complete = std::make_shared<GatherCompleteChannel>(executor, 1);
     auto remote_tracks = std::make_shared<RemoteTrackChannel>(executor, 1);
@@ -128,7 +128,7 @@ asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor work
     auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected, connected_wake);
 
     // From here on the peer connection is the handler's only owner.
-    auto peer = CO_TRY(webrtc::build_peer_connection(call_configuration(), std::move(handler)));
+    auto peer = CO_TRY(webrtc::build_peer_connection(call_configuration(settings), std::move(handler)));
     status_line("PEER_BUILD", "PASS");
 
     auto local_track = CO_TRY(peer->add_track(webrtc::TrackDescription{}));

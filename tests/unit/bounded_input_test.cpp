@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "../support/recording_status_sink.h"
-#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "call/prompt.h"
 #include "platform/system_clock.h"
@@ -115,18 +114,16 @@ const ReaderCase kReaders[] = {
     {"IntroductionFile", introduction_file_limit, beside,
      [](const fs::path& f) {
          platform::SystemClock clock;
-         return outcome(present_introduction(f, clock));
+         return outcome(present_introduction(Settings{}, f, clock));
      }},
     {"SeatFile", seat_file_limit, seat_file,
-     [](const fs::path&) { return outcome(local_seat_id()); }},
+     [](const fs::path& seat) { return outcome(local_seat_id({.local_app_data = seat.parent_path().parent_path()})); }},
 };
 
 class ReaderLimit : public ::testing::TestWithParam<ReaderCase> {
 protected:
-    void SetUp() override { env_.set("LOCALAPPDATA", dir_.path().string()); }
     fs::path target() const { return GetParam().place(dir_.path()); }
     TempDir dir_;
-    testing::ScopedEnv env_;
 };
 
 TEST_P(ReaderLimit, OneByteOverTheLimitIsTooLarge) {

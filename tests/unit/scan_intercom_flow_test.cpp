@@ -8,7 +8,6 @@
 #include "../support/introduction_fixtures.h"
 #include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
-#include "../support/scoped_env.h"
 #include "core/text.h"
 #include "introductions/inbound_introduction.h"
 #include "onboarding/scan_intercom_flow.h"
@@ -72,8 +71,6 @@ std::vector<Grab> grabs_of(const std::vector<CaseGrab>& script) {
 class ScanFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        env_.set("LOCALAPPDATA", home_.path().string());
-        env_.set("TAVRIN_INTRODUCTION_PUBLIC_KEY", fixtures().key("authority"));
         fs::create_directories(home_.path() / "Tavrin");
         std::ofstream(home_.path() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
     }
@@ -85,7 +82,7 @@ protected:
         testing::FakeCameraOpener cameras(camera_, clock_);
         dialog_ = std::make_unique<testing::FakeDialog>(answer, camera_);
         testing::RecordingStatusSink printed;
-        result_ = scan_intercom(ScanDevices{cameras, *dialog_, clock_});
+        result_ = scan_intercom(settings_, ScanDevices{cameras, *dialog_, clock_});
         return printed.take();
     }
 
@@ -108,7 +105,7 @@ protected:
     }
 
     testing::TempDir home_;
-    testing::ScopedEnv env_;
+    Settings settings_{.introduction_public_key_b64 = fixtures().key("authority"), .local_app_data = home_.path()};
     CameraScript camera_;
     testing::FakeClock clock_;
     std::unique_ptr<testing::FakeDialog> dialog_;
@@ -291,7 +288,7 @@ TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
     }
     const fs::path scanned = scanned_file();
     EXPECT_EQ(testing::slurp(scanned.string()), payload);
-    auto presented = present_introduction(scanned, clock_);
+    auto presented = present_introduction(settings_, scanned, clock_);
     ASSERT_FALSE(presented);
     EXPECT_EQ(result_.error().diagnostic(), presented.error().diagnostic());
 }
@@ -309,17 +306,17 @@ TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {
     testing::FakeDialog dialog(testing::said_yes, camera_);
     const std::string largest = "\"" + std::string(largest_qr_payload - 2, 'a') + "\"";
 
-    auto too_large = take_scanned_payload(largest + " ", dialog, clock_);
+    auto too_large = take_scanned_payload(settings_, largest + " ", dialog, clock_);
     EXPECT_EQ(diagnostic_of(too_large), code("QR_PAYLOAD_TOO_LARGE"));
     EXPECT_FALSE(fs::exists(inbound_dir()));
 
-    auto at_limit = take_scanned_payload(largest, dialog, clock_);
+    auto at_limit = take_scanned_payload(settings_, largest, dialog, clock_);
     ASSERT_FALSE(at_limit);  // a JSON string is no introduction
     EXPECT_EQ(fs::file_size(scanned_file()), largest_qr_payload);
 }
 
 TEST_F(ScanFlowTest, UnsetLocalAppDataIsReportedAfterTheCameraIsOff) {
-    env_.unset("LOCALAPPDATA");
+    settings_.local_app_data.reset();
     camera_.grabs = {{qr_frame(fixtures().text("valid"))}};
     const std::string out = run();
     EXPECT_EQ(diagnostic_of(result_), code("LOCALAPPDATA_NOT_AVAILABLE"));

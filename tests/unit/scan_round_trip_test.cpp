@@ -11,7 +11,6 @@
 #include "../support/recording_status_sink.h"
 #include "../support/run_program.h"
 #include "../support/scan_images.h"
-#include "../support/scoped_env.h"
 #include "../support/svg_render.h"
 #include "../support/temp_dir.h"
 #include "core/text.h"
@@ -84,16 +83,15 @@ TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     // Seat B: its camera sees the rendered picture.
     const auto view = camera_view(render_svg(fs::path(json_path).replace_extension(".svg"), 600));
     const CameraFrame frame = GetParam() == PixelFormat::Mjpeg ? testing::mjpeg_frame(view, 75) : testing::yuyv_frame(view);
-    testing::ScopedEnv env;
-    env.set("LOCALAPPDATA", provision(seat_b_.path(), "seat-b").string());
-    env.set("TAVRIN_INTRODUCTION_PUBLIC_KEY", authority_->public_key());
+    const Settings seat_b{.introduction_public_key_b64 = authority_->public_key(),
+                          .local_app_data = provision(seat_b_.path(), "seat-b")};
     testing::CameraScript camera{.grabs = {{frame}}};
     testing::FakeClock clock;
     testing::FakeCameraOpener cameras(camera, clock);
     testing::FakeDialog dialog(testing::said_yes, camera);
 
     testing::RecordingStatusSink printed;
-    const auto result = scan_intercom(ScanDevices{cameras, dialog, clock});
+    const auto result = scan_intercom(seat_b, ScanDevices{cameras, dialog, clock});
     const std::string out = printed.take();
     ASSERT_TRUE(result) << result.error().diagnostic() << "\n" << out;
 
