@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the fuzz harnesses: the bytes as a view, and a scratch local store for the readers
-// that work through the store.
+// that work through the store. The harnesses drop the readers' Results with (void) on purpose:
+// any outcome is fine, only a crash, a leak or a sanitizer report is a finding.
 
 #include <stdlib.h>
 

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(IntroductionRequest, PostsThisSeatToTheCreatePathOfTheBaseUrl) {
     FakePoster poster(HttpsResponse{403, "no"});
-    (void)request_secure_introduction(settings_, poster, clock);
+    EXPECT_FALSE(request_secure_introduction(settings_, poster, clock));
     EXPECT_EQ(poster.calls, 1);
     EXPECT_EQ(poster.last_url, "https://service.test.invalid/base/v1/introduction/create");
     EXPECT_EQ(poster.last_body, R"({"seat_id":"seat-a"})");
