@@ -2,7 +2,7 @@
 // decline. The last byte answers the question. Files it makes are removed after each input.
 #include "fuzz_support.h"
 #include "onboarding/dialog.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 #include "platform/system_clock.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "front_end/devices.h"
 
+#include "platform/system_camera.h"
 #include "platform/system_clock.h"
 #include "platform/system_devices.h"
 

@@ -19,10 +19,10 @@
 #include "front_end/devices.h"
 #include "front_end/environment_settings.h"
 #include "front_end/standard_streams.h"
-#include "introductions/inbound_introduction.h"
+#include "introductions/inbound_roles.h"
 #include "introductions/introduction_client.h"
-#include "onboarding/operator_introduction.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/add_intercom.h"
+#include "onboarding/scan_intercom.h"
 
 namespace tavrin {
 namespace {

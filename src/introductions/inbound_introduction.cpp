@@ -1,6 +1,7 @@
 #include "introductions/inbound_introduction.h"
 
 #include "core/text.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {

@@ -56,9 +56,4 @@ std::string relationship_id(std::string_view local_seat_id, std::string_view rem
 // The relationship file's exact text (pretty form, final line feed included).
 std::string relationship_file_text(const ContactRelationship& relationship);
 
-// The roles: each prints its status lines (the front end prints "ROLE=accept"/"ROLE=decline").
-Result<void> run_present(const Settings& settings, const std::filesystem::path& path, Clock& clock);
-Result<void> run_accept(const Settings& settings, const std::filesystem::path& path, Clock& clock);
-Result<void> run_decline(const Settings& settings, const std::filesystem::path& path, Clock& clock);
-
 }  // namespace tavrin

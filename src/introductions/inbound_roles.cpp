@@ -1,4 +1,5 @@
-// The roles "present", "accept" and "decline": each runs its operation, then prints its lines.
+#include "introductions/inbound_roles.h"
+
 #include "core/status_line.h"
 #include "introductions/inbound_introduction.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/status_line.h"
 #include "core/text.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 #include "introductions/qr_svg.h"
 

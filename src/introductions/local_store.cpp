@@ -4,6 +4,7 @@
 
 #include "core/strict_json.h"
 #include "core/text.h"
+#include "introductions/local_files.h"
 
 namespace tavrin {
 

@@ -29,12 +29,4 @@ Result<std::string> parse_seat_file(std::string_view bytes);
 // Creates the directory and every missing parent; existing directories are fine.
 Result<void> create_directories(const std::filesystem::path& dir);
 
-// Creates the file exclusively (an existing name or link is an error), writes every byte,
-// flushes it to stable storage, closes it, and makes the new name durable.
-Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes);
-
-// Reads the whole file as bytes: a regular file of at most limit.max_bytes bytes, otherwise the
-// limit's codes (a directory or an unopenable file gives the file system's error).
-Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit);
-
 }  // namespace tavrin

@@ -1,6 +1,6 @@
 #include "core/status_line.h"
 #include "introductions/introduction_client.h"
-#include "onboarding/operator_introduction.h"
+#include "onboarding/add_intercom.h"
 
 namespace tavrin {
 

@@ -1,10 +1,11 @@
 #include "core/status_line.h"
 #include "core/strict_json.h"
 #include "introductions/inbound_introduction.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 #include "onboarding/frame_scanner.h"
 #include "onboarding/random_uuid.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 
 namespace tavrin {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {

@@ -10,7 +10,7 @@
 #include "../support/scan_images.h"
 #include "core/text.h"
 #include "introductions/inbound_introduction.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 #include "scan_flow_fakes.h"
 
 namespace tavrin {

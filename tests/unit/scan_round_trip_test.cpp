@@ -14,7 +14,7 @@
 #include "../support/svg_render.h"
 #include "../support/temp_dir.h"
 #include "core/text.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 #include "scan_flow_fakes.h"
 
 namespace tavrin {

@@ -1,5 +1,5 @@
 #pragma once
-// QR onboarding: showing this seat's QR picture, and scanning another seat's with the camera.
+// The "add-intercom" role: this seat's QR picture, fetched, stored and shown.
 
 #include "core/clock.h"
 #include "core/error.h"
