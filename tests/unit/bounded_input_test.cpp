@@ -12,6 +12,7 @@
 
 #include "../support/recording_status_sink.h"
 #include "../support/temp_dir.h"
+#include "core/releaser.h"
 #include "call/prompt.h"
 #include "platform/system_clock.h"
 #include "call/signal_file.h"
@@ -167,7 +168,7 @@ class PromptLine : public ::testing::TestWithParam<PromptLineCase> {};
 
 TEST_P(PromptLine, IsBounded) {
     std::string input = GetParam().input;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(::fmemopen(input.data(), input.size(), "r"), std::fclose);
+    Owned<std::FILE, std::fclose> in(::fmemopen(input.data(), input.size(), "r"));
     ASSERT_TRUE(in);
     testing::RecordingStatusSink prompt_text;  // kept off the test's own output
     auto path = prompt_path("P: ", in.get());
