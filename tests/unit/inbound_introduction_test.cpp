@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/local_seat.h"
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "introductions/inbound_introduction.h"
@@ -68,10 +69,7 @@ TEST(RelationshipFile, IsThePrettyFormWithFinalLineFeed) {
 // A local store for seat "seat-a" and the authority's key, as the program sees them.
 class InboundRoles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(store() / "Tavrin");
-        std::ofstream(store() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-    }
+    void SetUp() override { testing::provision_seat(store(), "seat-a"); }
     std::filesystem::path store() const { return home_.path() / "AppData Local"; }
     std::filesystem::path contacts() const { return store() / "Tavrin" / "Contacts"; }
     std::filesystem::path fixture(const std::string& name) const { return IntroductionFixtures::get().file(name); }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "../support/local_seat.h"
 #include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "platform/system_clock.h"
@@ -36,10 +37,7 @@ private:
 
 class IntroductionRequest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir_.path() / "Tavrin");
-        std::ofstream(dir_.path() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-    }
+    void SetUp() override { testing::provision_seat(dir_.path(), "seat-a"); }
 
     testing::TempDir dir_;
     Settings settings_{.introduction_service_url = "https://service.test.invalid/base", .local_app_data = dir_.path()};

@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/local_seat.h"
+#include "../support/program_texts.h"
 #include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
 #include "core/text.h"
@@ -17,6 +19,7 @@ namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::code_diagnostic;
 using namespace std::chrono_literals;
 using testing::CameraScript;
 using testing::Grab;
@@ -35,7 +38,6 @@ CameraFrame qr_frame(std::string_view payload) { return testing::mjpeg_frame(tes
 
 std::string diagnostic_of(const Result<void>& result) { return result ? "OK" : result.error().diagnostic(); }
 
-std::string code(std::string_view c) { return "Custom { kind: Other, error: \"" + std::string(c) + "\" }"; }
 
 // A signed fixture named in a case. Its text is read when the test runs: the fixtures come from a
 // Python script, too slow to run at every start of the test program.
@@ -70,10 +72,7 @@ std::vector<Grab> grabs_of(const std::vector<CaseGrab>& script) {
 
 class ScanFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(home_.path() / "Tavrin");
-        std::ofstream(home_.path() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-    }
+    void SetUp() override { testing::provision_seat(home_.path(), "seat-a"); }
 
     static const IntroductionFixtures& fixtures() { return IntroductionFixtures::get(); }
 
@@ -186,7 +185,7 @@ TEST_P(ScanDeadline, IsCheckedBeforeEachGrab) {
     EXPECT_EQ(camera_.grab_count, c.grabs_made);
     EXPECT_TRUE(camera_.released);
     if (c.times_out) {
-        EXPECT_EQ(diagnostic_of(result_), code("QR_SCAN_TIMEOUT"));
+        EXPECT_EQ(diagnostic_of(result_), code_diagnostic("QR_SCAN_TIMEOUT"));
         EXPECT_EQ(out, scanning_lines);
         EXPECT_FALSE(fs::exists(inbound_dir()));
     } else {
@@ -282,7 +281,7 @@ TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
     EXPECT_EQ(out, decoded_lines);
     EXPECT_EQ(dialog_->asked, 0);
     if (!c.stored) {
-        EXPECT_EQ(result_.error().diagnostic(), code("QR_PAYLOAD_NOT_JSON"));
+        EXPECT_EQ(result_.error().diagnostic(), code_diagnostic("QR_PAYLOAD_NOT_JSON"));
         EXPECT_FALSE(fs::exists(inbound_dir()));
         return;
     }
@@ -307,7 +306,7 @@ TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {
     const std::string largest = "\"" + std::string(largest_qr_payload - 2, 'a') + "\"";
 
     auto too_large = take_scanned_payload(settings_, largest + " ", dialog, clock_);
-    EXPECT_EQ(diagnostic_of(too_large), code("QR_PAYLOAD_TOO_LARGE"));
+    EXPECT_EQ(diagnostic_of(too_large), code_diagnostic("QR_PAYLOAD_TOO_LARGE"));
     EXPECT_FALSE(fs::exists(inbound_dir()));
 
     auto at_limit = take_scanned_payload(settings_, largest, dialog, clock_);
@@ -319,7 +318,7 @@ TEST_F(ScanFlowTest, UnsetLocalAppDataIsReportedAfterTheCameraIsOff) {
     settings_.local_app_data.reset();
     camera_.grabs = {{qr_frame(fixtures().text("valid"))}};
     const std::string out = run();
-    EXPECT_EQ(diagnostic_of(result_), code("LOCALAPPDATA_NOT_AVAILABLE"));
+    EXPECT_EQ(diagnostic_of(result_), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
     EXPECT_EQ(out, decoded_lines);
     EXPECT_TRUE(camera_.released);
     EXPECT_FALSE(fs::exists(inbound_dir()));

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../support/local_authority.h"
+#include "../support/local_seat.h"
 #include "../support/recording_status_sink.h"
 #include "../support/run_program.h"
 #include "../support/scan_images.h"
@@ -50,12 +51,6 @@ protected:
         authority_home_.reset();
     }
 
-    static fs::path provision(const fs::path& home, const std::string& seat) {
-        fs::create_directories(home / "Tavrin");
-        std::ofstream(home / "Tavrin" / "seat.json") << "{\"seat_id\":\"" << seat << "\"}";
-        return home;
-    }
-
     static inline std::unique_ptr<testing::TempDir> authority_home_;
     static inline std::unique_ptr<testing::LocalAuthority> authority_;
     testing::TempDir seat_a_;
@@ -64,7 +59,7 @@ protected:
 
 TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     // Seat A: fetch, verify and store its introduction.
-    provision(seat_a_.path(), "seat-a");
+    testing::provision_seat(seat_a_.path(), "seat-a");
     const auto stored = testing::run_program_process(
         {.args = {"introduction"},
          .env = {{"LOCALAPPDATA", seat_a_.path().string()},
@@ -84,7 +79,7 @@ TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     const auto view = camera_view(render_svg(fs::path(json_path).replace_extension(".svg"), 600));
     const CameraFrame frame = GetParam() == PixelFormat::Mjpeg ? testing::mjpeg_frame(view, 75) : testing::yuyv_frame(view);
     const Settings seat_b{.introduction_public_key_b64 = authority_->public_key(),
-                          .local_app_data = provision(seat_b_.path(), "seat-b")};
+                          .local_app_data = testing::provision_seat(seat_b_.path(), "seat-b")};
     testing::CameraScript camera{.grabs = {{frame}}};
     testing::FakeClock clock;
     testing::FakeCameraOpener cameras(camera, clock);
