@@ -1,6 +1,7 @@
 // From one seat's stored QR picture to the other seat's contact: seat A's "introduction" role
 // fetches and stores its introduction from the local authority; its SVG is rendered and held in
 // front of seat B's (scripted) camera; seat B scans it and accepts.
+// ctest-label: process
 
 #include <gtest/gtest.h>
 
