@@ -28,13 +28,9 @@ using testing::TempDir;
 const std::string kBanner = testing::expected_banner("stun.test.invalid");
 
 std::string sha256sum(const std::filesystem::path& file) {
-    std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    char digest[65] = {};
-    size_t n = fread(digest, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(digest, n);
+    const ProgramRun run = testing::run_process("/usr/bin/sha256sum", {.args = {file.string()}});
+    if (run.exit_status != 0) throw std::runtime_error("sha256sum failed: " + run.err);
+    return run.out.substr(0, 64);
 }
 
 // Expected identifiers worked out outside the program, e.g. printf 'seat-a\nseat-b\nintro-b-0001' | sha256sum
