@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/releaser.h"
 #include "introductions/alm_introduction.h"
 #include "introductions/ed25519.h"
 
@@ -30,19 +31,17 @@ struct Signed {
                     "alm-bench",
                     "entitlement-bench",
                     ""};
-        EVP_PKEY* pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+        Owned<EVP_PKEY, EVP_PKEY_free> pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
         size_t key_len = key.size();
-        EVP_PKEY_get_raw_public_key(pkey, key.data(), &key_len);
+        EVP_PKEY_get_raw_public_key(pkey.get(), key.data(), &key_len);
         std::string payload = signed_payload(envelope);
         unsigned char sig[64];
         size_t sig_len = sizeof sig;
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        if (EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pkey) != 1 ||
-            EVP_DigestSign(ctx, sig, &sig_len, reinterpret_cast<const unsigned char*>(payload.data()),
+        Owned<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
+        if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+            EVP_DigestSign(ctx.get(), sig, &sig_len, reinterpret_cast<const unsigned char*>(payload.data()),
                            payload.size()) != 1)
             throw std::runtime_error("signing failed");
-        EVP_MD_CTX_free(ctx);
-        EVP_PKEY_free(pkey);
         char b64[sodium_base64_ENCODED_LEN(64, sodium_base64_VARIANT_ORIGINAL)];
         sodium_bin2base64(b64, sizeof b64, sig, sig_len, sodium_base64_VARIANT_ORIGINAL);
         envelope.signature_b64 = b64;

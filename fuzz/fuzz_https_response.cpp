@@ -24,11 +24,11 @@ constexpr std::array<long, 8> statuses = {200, 201, 299, 204, 300, 404, 500, 100
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::filesystem::path& store = tavrin::fuzz::scratch_store("seat-b");
+    const tavrin::fuzz::ScratchStore& scratch = tavrin::fuzz::scratch_store("seat-b");
     if (size == 0) return 0;
     CannedPoster poster(statuses[data[0] % statuses.size()], std::string(tavrin::fuzz::text_of(data + 1, size - 1)));
     tavrin::platform::SystemClock clock;
-    (void)tavrin::request_secure_introduction(poster, clock);
-    std::filesystem::remove_all(store / "Introductions");
+    (void)tavrin::request_secure_introduction(scratch.settings, poster, clock);
+    std::filesystem::remove_all(scratch.store / "Introductions");
     return 0;
 }

@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const tavrin::PublicKey key = [] {
-        tavrin::fuzz::scratch_store("seat-a");
-        return *tavrin::introduction_public_key();
+        return *tavrin::introduction_public_key(tavrin::fuzz::seed_authority_key);
     }();
     const std::string_view bytes = tavrin::fuzz::text_of(data, size);
     (void)tavrin::introduction_digest(bytes);

@@ -2,7 +2,7 @@
 // decline. The last byte answers the question. Files it makes are removed after each input.
 #include "fuzz_support.h"
 #include "onboarding/dialog.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 #include "platform/system_clock.h"
 
 namespace {
@@ -19,14 +19,14 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::filesystem::path& store = tavrin::fuzz::scratch_store("seat-a");
+    const tavrin::fuzz::ScratchStore& scratch = tavrin::fuzz::scratch_store("seat-a");
     if (size == 0) return 0;
     using tavrin::Answer;
     const tavrin::DialogAnswer answers[] = {{Answer::Yes, 0}, {Answer::No, 0}, {Answer::Other, 0}};
     CannedDialog dialog(answers[data[size - 1] % 3]);
     tavrin::platform::SystemClock clock;
-    (void)tavrin::take_scanned_payload(std::string(tavrin::fuzz::text_of(data, size - 1)), dialog, clock);
-    std::filesystem::remove_all(store / "Introductions");
-    std::filesystem::remove_all(store / "Contacts");
+    (void)tavrin::take_scanned_payload(scratch.settings, std::string(tavrin::fuzz::text_of(data, size - 1)), dialog, clock);
+    std::filesystem::remove_all(scratch.store / "Introductions");
+    std::filesystem::remove_all(scratch.store / "Contacts");
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the fuzz harnesses: the bytes as a view, and a scratch local store for the readers
-// that work through the store.
+// that work through the store. The harnesses drop the readers' Results with (void) on purpose:
+// any outcome is fine, only a crash, a leak or a sanitizer report is a finding.
 
 #include <stdlib.h>
 
@@ -12,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/settings.h"
 
 namespace tavrin::fuzz {
 
@@ -28,30 +31,33 @@ inline std::span<const std::uint8_t> bytes_of(const std::uint8_t* data, std::siz
     return {data, size};
 }
 
-// A fresh LOCALAPPDATA for this process with Tavrin/seat.json naming seat_id, and the settings
-// pointing at the seeds' authority; made on the first call, removed when the process exits.
-// Returns LOCALAPPDATA/Tavrin.
-inline const std::filesystem::path& scratch_store(const char* seat_id) {
-    struct Scratch {
-        std::filesystem::path base;
-        std::filesystem::path store;
-        ~Scratch() {
-            std::error_code ignored;
-            std::filesystem::remove_all(base, ignored);
-        }
-    };
-    static const Scratch scratch = [seat_id] {
+struct ScratchStore {
+    std::filesystem::path base;   // LOCALAPPDATA
+    std::filesystem::path store;  // LOCALAPPDATA/Tavrin
+    Settings settings;
+    ~ScratchStore() {
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    }
+};
+
+// A fresh LOCALAPPDATA for this process with Tavrin/seat.json naming seat_id, and settings
+// pointing at it and at the seeds' authority; made on the first call, removed when the process
+// exits.
+inline const ScratchStore& scratch_store(const char* seat_id) {
+    static const ScratchStore scratch = [seat_id] {
         std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         const std::filesystem::path base = pattern;
         std::filesystem::create_directories(base / "Tavrin");
         std::ofstream(base / "Tavrin" / "seat.json") << "{\"seat_id\":\"" << seat_id << "\"}";
-        ::setenv("LOCALAPPDATA", base.c_str(), 1);
-        ::setenv("TAVRIN_INTRODUCTION_PUBLIC_KEY", seed_authority_key, 1);
-        ::setenv("TAVRIN_INTRODUCTION_SERVICE_URL", "https://authority.invalid", 1);
-        return Scratch{base, base / "Tavrin"};
+        Settings settings;
+        settings.introduction_service_url = "https://authority.invalid";
+        settings.introduction_public_key_b64 = seed_authority_key;
+        settings.local_app_data = base;
+        return ScratchStore{base, base / "Tavrin", std::move(settings)};
     }();
-    return scratch.store;
+    return scratch;
 }
 
 }  // namespace tavrin::fuzz

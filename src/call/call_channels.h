@@ -16,7 +16,7 @@ namespace tavrin {
 // The gathering message carries nothing: the std::monostate stands in because Asio 1.22 cannot
 // build a channel whose messages are the error code alone.
 using GatherCompleteChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::monostate)>;
-// Wakes the connection wait; the connected flag stays what the wait reads.
+// Sent when the engine reports Connected; the message stays until the connection wait takes it.
 using ConnectedChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::monostate)>;
 using RemoteTrackChannel =
     asio::experimental::concurrent_channel<void(asio::error_code, std::shared_ptr<webrtc::RemoteTrack>)>;

@@ -3,13 +3,8 @@
 
 #include "call/call_flow.h"
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -28,11 +23,9 @@ namespace tavrin {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace asio::experimental::awaitable_operators;
 
 constexpr auto gather_limit = 20s;
-constexpr int connection_checks = 600;
-constexpr auto connection_check_interval = 100ms;
+constexpr auto connection_limit = 60s;
 
 struct SideTexts {
     std::string_view file_name;
@@ -46,9 +39,9 @@ constexpr SideTexts offering_texts{offer_file_name, "COPY k2d-offer.json TO ANSW
 constexpr SideTexts answering_texts{answer_file_name, "COPY k2d-answer.json TO OFFER MACHINE.\n",
                                     "ENTER OFFER JSON PATH: ", "REMOTE_OFFER_APPLIED"};
 
-webrtc::Configuration call_configuration() {
+webrtc::Configuration call_configuration(const Settings& settings) {
     webrtc::Configuration configuration;
-    configuration.ice_servers.push_back({"stun:" + settings::stun_host() + ":" + std::to_string(settings::stun_port)});
+    configuration.ice_servers.push_back({"stun:" + settings.stun_host + ":" + std::to_string(Settings::stun_port)});
     return configuration;
 }
 
@@ -96,46 +89,33 @@ asio::awaitable<Result<void>> exchange_descriptions(webrtc::PeerConnection& peer
     co_return co_await describe_and_gather(peer, gather_complete, side, answering_texts);
 }
 
-// Reads the flag at once and after each pause, at most `connection_checks` times in all. A pause
-// ends early when the handler reports the connection, so the line follows the engine's Connected
-// at once; the time limit stays 600 pauses of 100 ms.
-asio::awaitable<Result<void>> wait_connected(const std::atomic<bool>& connected, ConnectedChannel& wake) {
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    for (int checks = 0; checks < connection_checks;) {
-        ++checks;
-        if (connected.load(std::memory_order_seq_cst)) {
-            status_line("WEBRTC_DIFFERENT_NETWORK_CONNECTION", "PASS");
-            co_return Result<void>{};
-        }
-        timer.expires_after(connection_check_interval);
-        auto paused = timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-        if (wake.is_open())
-            co_await (wake.async_receive(asio::experimental::as_tuple(asio::use_awaitable)) || std::move(paused));
-        else
-            co_await std::move(paused);
-    }
-    co_return fail_code("WEBRTC_CONNECTION_TIMEOUT");
+// One deadline on the engine's Connected. A Connected that came before this wait began is still
+// in the channel; a closed channel means the handler is gone and none can come.
+asio::awaitable<Result<void>> wait_connected(ConnectedChannel& connected) {
+    auto received = co_await receive_within(connected, connection_limit);
+    if (!received || std::get<0>(*received)) co_return fail_code("WEBRTC_CONNECTION_TIMEOUT");
+    status_line("WEBRTC_DIFFERENT_NETWORK_CONNECTION", "PASS");
+    co_return Result<void>{};
 }
 
 }  // namespace
 
-asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor workers) {
+asio::awaitable<Result<void>> run_call(CallSide side, const Settings& settings, asio::any_io_executor workers) {
     auto executor = co_await asio::this_coro::executor;
     auto gather_complete = std::make_shared<GatherCompleteChannel>(executor, 1);
     auto remote_tracks = std::make_shared<RemoteTrackChannel>(executor, 1);
-    auto connected = std::make_shared<std::atomic<bool>>(false);
-    auto connected_wake = std::make_shared<ConnectedChannel>(executor, 1);
-    auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected, connected_wake);
+    auto connected = std::make_shared<ConnectedChannel>(executor, 1);
+    auto handler = std::make_shared<CallHandler>(gather_complete, remote_tracks, connected);
 
     // From here on the peer connection is the handler's only owner.
-    auto peer = CO_TRY(webrtc::build_peer_connection(call_configuration(), std::move(handler)));
+    auto peer = CO_TRY(webrtc::build_peer_connection(call_configuration(settings), std::move(handler)));
     status_line("PEER_BUILD", "PASS");
 
     auto local_track = CO_TRY(peer->add_track(webrtc::TrackDescription{}));
     status_line("LOCAL_AUDIO_TRACK_ADD", "PASS");
 
     CO_TRY_VOID(co_await exchange_descriptions(*peer, *gather_complete, side));
-    CO_TRY_VOID(co_await wait_connected(*connected, *connected_wake));
+    CO_TRY_VOID(co_await wait_connected(*connected));
 
     co_return co_await run_call_phase(*peer, std::move(local_track), *remote_tracks, workers);
 }

@@ -5,6 +5,7 @@
 #include <asio/awaitable.hpp>
 
 #include "core/error.h"
+#include "core/settings.h"
 
 namespace tavrin {
 
@@ -12,6 +13,7 @@ enum class CallSide { Offering, Answering };
 
 // Runs the whole call on the current executor; blocking waits (the operator's prompt) hold the
 // calling thread. The tone sender is spawned on `workers`; the stack runs on its own threads.
-asio::awaitable<Result<void>> run_call(CallSide side, asio::any_io_executor workers);
+// `settings` must outlive the call.
+asio::awaitable<Result<void>> run_call(CallSide side, const Settings& settings, asio::any_io_executor workers);
 
 }  // namespace tavrin

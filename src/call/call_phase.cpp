@@ -68,8 +68,9 @@ asio::awaitable<Result<void>> run_call_phase(webrtc::PeerConnection& peer,
 
     if (auto received = co_await receive_audio(std::move(track), limits.rtp_read_wait); !received) {
         // The sender must be done with the track before the peer connection goes.
+        // The receive failure is the call's error; what the stopped sender says adds nothing to it.
         stop_sending.request_stop();
-        co_await join_sender(*sender);
+        (void)co_await join_sender(*sender);
         co_return received;
     }
     CO_TRY_VOID(co_await join_sender(*sender));

@@ -6,11 +6,9 @@ namespace tavrin {
 
 CallHandler::CallHandler(std::shared_ptr<GatherCompleteChannel> gather_complete_tx,
                          std::shared_ptr<RemoteTrackChannel> remote_track_tx,
-                         std::shared_ptr<std::atomic<bool>> connected,
                          std::shared_ptr<ConnectedChannel> connected_tx)
     : gather_complete_tx_(std::move(gather_complete_tx)),
       remote_track_tx_(std::move(remote_track_tx)),
-      connected_(std::move(connected)),
       connected_tx_(std::move(connected_tx)) {}
 
 CallHandler::~CallHandler() {
@@ -21,10 +19,7 @@ CallHandler::~CallHandler() {
 
 void CallHandler::on_peer_connection_state_change(webrtc::PeerConnectionState state) {
     status_line("CONNECTION_STATE", webrtc::to_string(state));
-    if (state == webrtc::PeerConnectionState::Connected) {
-        connected_->store(true, std::memory_order_seq_cst);
-        connected_tx_->try_send(asio::error_code(), std::monostate());
-    }
+    if (state == webrtc::PeerConnectionState::Connected) connected_tx_->try_send(asio::error_code(), std::monostate());
 }
 
 void CallHandler::on_ice_gathering_state_change(webrtc::IceGatheringState state) {

@@ -2,7 +2,6 @@
 // The call's event handler: prints the stack's state changes and passes the two events the call
 // flow waits for through one-slot channels, never waiting itself.
 
-#include <atomic>
 #include <memory>
 
 #include "call/call_channels.h"
@@ -13,8 +12,7 @@ namespace tavrin {
 class CallHandler final : public webrtc::Handler {
 public:
     CallHandler(std::shared_ptr<GatherCompleteChannel> gather_complete_tx,
-                std::shared_ptr<RemoteTrackChannel> remote_track_tx, std::shared_ptr<std::atomic<bool>> connected,
-                std::shared_ptr<ConnectedChannel> connected_tx);
+                std::shared_ptr<RemoteTrackChannel> remote_track_tx, std::shared_ptr<ConnectedChannel> connected_tx);
     // The channels close with the handler, so a waiting receiver learns that no message will come.
     ~CallHandler() override;
 
@@ -25,7 +23,6 @@ public:
 private:
     std::shared_ptr<GatherCompleteChannel> gather_complete_tx_;
     std::shared_ptr<RemoteTrackChannel> remote_track_tx_;
-    std::shared_ptr<std::atomic<bool>> connected_;
     std::shared_ptr<ConnectedChannel> connected_tx_;
 };
 

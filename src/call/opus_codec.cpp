@@ -14,17 +14,14 @@ Error opus_error(const char* function, int code) {
 
 }  // namespace
 
-void OpusEncoderHandle::Destroy::operator()(OpusEncoder* e) const { opus_encoder_destroy(e); }
-void OpusDecoderHandle::Destroy::operator()(OpusDecoder* d) const { opus_decoder_destroy(d); }
+void destroy_opus_encoder(OpusEncoder* encoder) { opus_encoder_destroy(encoder); }
+void destroy_opus_decoder(OpusDecoder* decoder) { opus_decoder_destroy(decoder); }
 
 Result<OpusEncoderHandle> OpusEncoderHandle::create_voip(int sample_rate, int channels) {
     int code = OPUS_OK;
-    OpusEncoder* e = opus_encoder_create(sample_rate, channels, OPUS_APPLICATION_VOIP, &code);
-    if (code != OPUS_OK || e == nullptr) {
-        if (e != nullptr) opus_encoder_destroy(e);
-        return fail(opus_error("opus_encoder_create", code != OPUS_OK ? code : OPUS_ALLOC_FAIL));
-    }
-    return OpusEncoderHandle(e);
+    Owner e(opus_encoder_create(sample_rate, channels, OPUS_APPLICATION_VOIP, &code));
+    if (code != OPUS_OK || !e) return fail(opus_error("opus_encoder_create", code != OPUS_OK ? code : OPUS_ALLOC_FAIL));
+    return OpusEncoderHandle(std::move(e));
 }
 
 Result<std::size_t> OpusEncoderHandle::encode(std::span<const std::int16_t> pcm, int frame_size,
@@ -37,12 +34,9 @@ Result<std::size_t> OpusEncoderHandle::encode(std::span<const std::int16_t> pcm,
 
 Result<OpusDecoderHandle> OpusDecoderHandle::create(int sample_rate, int channels) {
     int code = OPUS_OK;
-    OpusDecoder* d = opus_decoder_create(sample_rate, channels, &code);
-    if (code != OPUS_OK || d == nullptr) {
-        if (d != nullptr) opus_decoder_destroy(d);
-        return fail(opus_error("opus_decoder_create", code != OPUS_OK ? code : OPUS_ALLOC_FAIL));
-    }
-    return OpusDecoderHandle(d);
+    Owner d(opus_decoder_create(sample_rate, channels, &code));
+    if (code != OPUS_OK || !d) return fail(opus_error("opus_decoder_create", code != OPUS_OK ? code : OPUS_ALLOC_FAIL));
+    return OpusDecoderHandle(std::move(d));
 }
 
 Result<int> OpusDecoderHandle::decode(std::span<const std::uint8_t> payload, std::span<std::int16_t> out,

@@ -3,15 +3,19 @@
 // its error code, e.g. "opus_decode failed: -2 (buffer too small)".
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "core/error.h"
+#include "core/releaser.h"
 
 struct OpusEncoder;
 struct OpusDecoder;
 
 namespace tavrin {
+
+// libopus's destroy functions, declared here so that this header needs only the type names.
+void destroy_opus_encoder(OpusEncoder* encoder);
+void destroy_opus_decoder(OpusDecoder* decoder);
 
 class OpusEncoderHandle {
 public:
@@ -22,11 +26,9 @@ public:
     Result<std::size_t> encode(std::span<const std::int16_t> pcm, int frame_size, std::span<std::uint8_t> out);
 
 private:
-    struct Destroy {
-        void operator()(OpusEncoder* e) const;
-    };
-    explicit OpusEncoderHandle(OpusEncoder* e) : encoder_(e) {}
-    std::unique_ptr<OpusEncoder, Destroy> encoder_;
+    using Owner = Owned<OpusEncoder, destroy_opus_encoder>;
+    explicit OpusEncoderHandle(Owner e) : encoder_(std::move(e)) {}
+    Owner encoder_;
 };
 
 class OpusDecoderHandle {
@@ -39,11 +41,9 @@ public:
                        bool forward_error_correction);
 
 private:
-    struct Destroy {
-        void operator()(OpusDecoder* d) const;
-    };
-    explicit OpusDecoderHandle(OpusDecoder* d) : decoder_(d) {}
-    std::unique_ptr<OpusDecoder, Destroy> decoder_;
+    using Owner = Owned<OpusDecoder, destroy_opus_decoder>;
+    explicit OpusDecoderHandle(Owner d) : decoder_(std::move(d)) {}
+    Owner decoder_;
 };
 
 }  // namespace tavrin

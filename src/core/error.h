@@ -35,8 +35,14 @@ private:
     std::string text_;
 };
 
+// std::expected with the error type fixed. libstdc++ 12 does not mark std::expected
+// [[nodiscard]], so a dropped error would pass in silence; this one cannot be dropped.
 template <class T = void>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+public:
+    using std::expected<T, Error>::expected;
+    Result(std::expected<T, Error> base) : std::expected<T, Error>(std::move(base)) {}
+};
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std::move(e)); }
 inline std::unexpected<Error> fail_code(std::string code) { return fail(Error::code(std::move(code))); }

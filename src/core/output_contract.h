@@ -1,7 +1,8 @@
 #pragma once
-// The program's output contract: the texts that scripts, operators and the far side's reader rely
-// on, byte for byte. They stay fixed; a change here is a change of the program's interface, never a
-// clean-up, and wants its readers changed with it.
+// The program's output contract: the fixed texts that scripts, operators and the far side's reader
+// rely on, byte for byte. They stay fixed; a change here is a change of the program's interface,
+// never a clean-up, and wants its readers changed with it. The single status lines are part of it
+// too, but each is written with its key where it is printed (status_line("KEY", value)).
 
 #include <string>
 #include <string_view>

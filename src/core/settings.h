@@ -1,20 +1,27 @@
 #pragma once
-// The program's settings. Each has a built-in default fixed at build time (a CMake cache variable
-// of the same name) and can be overridden at run time by an environment variable of that name.
+// The program's settings, read once by the front end and lent to the roles like the devices. Each
+// has a built-in default fixed at build time (a CMake cache variable of the same name) and can be
+// overridden at run time by an environment variable of that name:
 //   TAVRIN_STUN_HOST                 STUN server host name (port 19302 is fixed)
 //   TAVRIN_INTRODUCTION_SERVICE_URL  base URL of the introduction service
 //   TAVRIN_INTRODUCTION_PUBLIC_KEY   the introduction authority's Ed25519 public key, base64
 //   TAVRIN_CA_FILE                   optional CA bundle trusted for the introduction service
+// LOCALAPPDATA, the base of this seat's local store, has no default.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
-namespace tavrin::settings {
+namespace tavrin {
 
-inline constexpr unsigned short stun_port = 19302;
+struct Settings {
+    static constexpr unsigned short stun_port = 19302;
 
-std::string stun_host();
-std::string introduction_service_url();
-std::string introduction_public_key_b64();
-std::string ca_file();  // empty: the system's trust store
+    std::string stun_host;
+    std::string introduction_service_url;
+    std::string introduction_public_key_b64;
+    std::string ca_file;  // empty: the system's trust store
+    std::optional<std::filesystem::path> local_app_data;  // none: the variable is not set
+};
 
-}  // namespace tavrin::settings
+}  // namespace tavrin

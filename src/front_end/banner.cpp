@@ -8,7 +8,7 @@ namespace tavrin {
 
 std::string banner_text(const std::string& stun_host) {
     return std::string(contract::banner_lines) + std::string(contract::stun_server_key) + "=" +
-           escape_controls(stun_host) + ":" + std::to_string(settings::stun_port) + "\n\n";
+           escape_controls(stun_host) + ":" + std::to_string(Settings::stun_port) + "\n\n";
 }
 
 const char* usage_text() {

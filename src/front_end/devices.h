@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/clock.h"
+#include "core/settings.h"
 #include "introductions/https_poster.h"
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
@@ -20,8 +21,8 @@ struct Devices {
     std::unique_ptr<Clock> clock;
 };
 
-// This machine's devices with the configured settings. Building them opens nothing: each device
+// This machine's devices with the given settings. Building them opens nothing: each device
 // reaches the system only when a role first uses it.
-Devices system_devices();
+Devices system_devices(const Settings& settings);
 
 }  // namespace tavrin

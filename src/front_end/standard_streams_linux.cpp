@@ -12,7 +12,8 @@ namespace {
 
 // The descriptors are also reserved before any other start-up code of the program runs: the
 // WebRTC engine's runtime starts on a thread of its own at load time and briefly opens a file,
-// which could otherwise take number 0 just while it is checked here.
+// which could otherwise take number 0 just while it is checked here. A failure here cannot be
+// reported yet; run_program makes the same call again and reports it.
 [[gnu::constructor(101)]] void reserve_before_start_up() { (void)secure_standard_streams(); }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "introductions/alm_introduction.h"
 
-#include "core/settings.h"
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "introductions/ed25519.h"
@@ -54,8 +53,8 @@ std::string signed_payload(const AlmAuthorizedIntroduction& envelope) {
     return out;
 }
 
-Result<PublicKey> introduction_public_key() {
-    auto decoded = decode_strict_base64(settings::introduction_public_key_b64());
+Result<PublicKey> introduction_public_key(std::string_view base64) {
+    auto decoded = decode_strict_base64(base64);
     if (!decoded)
         return fail(Error::component("base64 error: the introduction public key is not valid standard base64"));
     if (decoded->size() != PublicKey{}.size()) return fail_code("INTRODUCTION_PUBLIC_KEY_LENGTH_INVALID");

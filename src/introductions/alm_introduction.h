@@ -48,14 +48,14 @@ Result<AlmAuthorizedIntroduction> read_alm_introduction(std::string_view bytes);
 // The bytes the authority signs: {"introduction":<compact>,"alm_issuer_id":"..","seat_entitlement_id":".."}
 std::string signed_payload(const AlmAuthorizedIntroduction& envelope);
 
-// The authority's key from its setting: the base64 decoder's error, or
+// The authority's key from its setting's text: the base64 decoder's error, or
 // "INTRODUCTION_PUBLIC_KEY_LENGTH_INVALID" unless it decodes to exactly 32 bytes.
-Result<PublicKey> introduction_public_key();
+Result<PublicKey> introduction_public_key(std::string_view base64);
 
-std::expected<void, AlmIntroductionError> verify_alm_introduction(const AlmAuthorizedIntroduction& envelope,
+[[nodiscard]] std::expected<void, AlmIntroductionError> verify_alm_introduction(const AlmAuthorizedIntroduction& envelope,
                                                                   std::uint64_t now, const PublicKey& key);
 
-std::expected<void, AlmIntroductionError> verify_alm_authorized_introduction(
+[[nodiscard]] std::expected<void, AlmIntroductionError> verify_alm_authorized_introduction(
     const AlmAuthorizedIntroduction& envelope, std::string_view expected_seat_id, std::uint64_t now,
     const PublicKey& key);
 

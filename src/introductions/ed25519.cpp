@@ -4,24 +4,12 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include <memory>
+#include "core/releaser.h"
 
 namespace tavrin::ed25519 {
 namespace {
 
-struct BnFree {
-    void operator()(BIGNUM* b) const { BN_free(b); }
-};
-struct BnCtxFree {
-    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using Bn = Owned<BIGNUM, BN_free>;
 
 Bn bn_word(unsigned long w) {
     Bn b(BN_new());
@@ -33,7 +21,7 @@ Bn bn_word(unsigned long w) {
 // Euler's criterion: w is a square iff w = 0 or w^((p−1)/2) = 1. The denominator is never zero
 // because −1/d is not a square.
 bool x_squared_is_square(const KeyBytes& key) {
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+    Owned<BN_CTX, BN_CTX_free> ctx(BN_CTX_new());
     if (!ctx) return false;
     BN_CTX* c = ctx.get();
 
@@ -76,9 +64,8 @@ bool is_curve_point(const KeyBytes& key) {
 
 bool verify(const KeyBytes& key, std::string_view signature, std::string_view message) {
     if (signature.size() != 64) return false;
-    std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    Owned<EVP_PKEY, EVP_PKEY_free> pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+    Owned<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
     bool valid = pkey && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
                  EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
                                   signature.size(), reinterpret_cast<const unsigned char*>(message.data()),

@@ -1,29 +1,33 @@
 #include "introductions/inbound_introduction.h"
 
 #include "core/text.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {
 
-Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path, Clock& clock) {
+Result<PresentedIntroduction> present_introduction(const Settings& settings, const std::filesystem::path& path,
+                                                   Clock& clock) {
     std::string bytes = TRY(read_whole_file(path, introduction_file_limit));
     AlmAuthorizedIntroduction envelope = TRY(read_alm_introduction(bytes));
     std::uint64_t now = TRY(unix_now(clock));
-    PublicKey key = TRY(introduction_public_key());
+    PublicKey key = TRY(introduction_public_key(settings.introduction_public_key_b64));
     if (auto verified = verify_alm_introduction(envelope, now, key); !verified)
         return fail_code("REMOTE_INTRODUCTION_VERIFY_FAILED:" + to_string(verified.error()));
     return PresentedIntroduction{std::move(envelope), path, introduction_digest(bytes)};
 }
 
-Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path, Clock& clock) {
-    return present_introduction(path, clock);
+Result<PresentedIntroduction> decline_introduction(const Settings& settings, const std::filesystem::path& path,
+                                                   Clock& clock) {
+    return present_introduction(settings, path, clock);
 }
 
-Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path, Clock& clock) {
-    PresentedIntroduction presented = TRY(present_introduction(path, clock));
+Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const std::filesystem::path& path,
+                                                 Clock& clock) {
+    PresentedIntroduction presented = TRY(present_introduction(settings, path, clock));
     const SecureIntroduction& introduction = presented.authorized.introduction;
 
-    std::string local = TRY(local_seat_id());
+    std::string local = TRY(local_seat_id(settings));
     if (introduction.from_seat_id == local) return fail_code("SELF_CONTACT_NOT_PERMITTED");
 
     ContactRelationship relationship;
@@ -36,7 +40,7 @@ Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& pa
     relationship.source_introduction_sha256 = presented.introduction_sha256;
 
     if (!is_filename_safe(relationship.relationship_id)) return fail_code("RELATIONSHIP_ID_NOT_FILENAME_SAFE");
-    const std::filesystem::path contacts = TRY(local_store_dir()) / "Contacts";
+    const std::filesystem::path contacts = TRY(local_store_dir(settings)) / "Contacts";
     TRY_VOID(tavrin::create_directories(contacts));
     std::filesystem::path file = contacts / (relationship.relationship_id + ".json");
     TRY_VOID(write_new_file(file, relationship_file_text(relationship)));

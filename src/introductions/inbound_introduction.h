@@ -8,6 +8,7 @@
 #include "core/bounded_file.h"
 #include "core/clock.h"
 #include "core/error.h"
+#include "core/settings.h"
 #include "introductions/alm_introduction.h"
 
 namespace tavrin {
@@ -41,9 +42,12 @@ inline constexpr ReadLimit introduction_file_limit{64 * 1024, "INTRODUCTION_FILE
 
 // Each reads the file and checks the envelope against the authority's key at the clock's time;
 // accepting also stamps the relationship with it.
-Result<PresentedIntroduction> present_introduction(const std::filesystem::path& path, Clock& clock);
-Result<AcceptedIntroduction> accept_introduction(const std::filesystem::path& path, Clock& clock);
-Result<PresentedIntroduction> decline_introduction(const std::filesystem::path& path, Clock& clock);
+Result<PresentedIntroduction> present_introduction(const Settings& settings, const std::filesystem::path& path,
+                                                   Clock& clock);
+Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const std::filesystem::path& path,
+                                                 Clock& clock);
+Result<PresentedIntroduction> decline_introduction(const Settings& settings, const std::filesystem::path& path,
+                                                   Clock& clock);
 
 // "contact-" + the first 32 hex digits of SHA-256(local LF remote LF introduction id).
 std::string relationship_id(std::string_view local_seat_id, std::string_view remote_seat_id,
@@ -51,10 +55,5 @@ std::string relationship_id(std::string_view local_seat_id, std::string_view rem
 
 // The relationship file's exact text (pretty form, final line feed included).
 std::string relationship_file_text(const ContactRelationship& relationship);
-
-// The roles: each prints its status lines (the front end prints "ROLE=accept"/"ROLE=decline").
-Result<void> run_present(const std::filesystem::path& path, Clock& clock);
-Result<void> run_accept(const std::filesystem::path& path, Clock& clock);
-Result<void> run_decline(const std::filesystem::path& path, Clock& clock);
 
 }  // namespace tavrin

@@ -1,11 +1,12 @@
-// The roles "present", "accept" and "decline": each runs its operation, then prints its lines.
+#include "introductions/inbound_roles.h"
+
 #include "core/status_line.h"
 #include "introductions/inbound_introduction.h"
 
 namespace tavrin {
 
-Result<void> run_present(const std::filesystem::path& path, Clock& clock) {
-    PresentedIntroduction presented = TRY(present_introduction(path, clock));
+Result<void> run_present(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
+    PresentedIntroduction presented = TRY(present_introduction(settings, path, clock));
     const AlmAuthorizedIntroduction& envelope = presented.authorized;
     status_line("ROLE", "present");
     status_line("REMOTE_INTRODUCTION_VERIFIED", "TRUE");
@@ -18,8 +19,8 @@ Result<void> run_present(const std::filesystem::path& path, Clock& clock) {
     return {};
 }
 
-Result<void> run_accept(const std::filesystem::path& path, Clock& clock) {
-    AcceptedIntroduction accepted = TRY(accept_introduction(path, clock));
+Result<void> run_accept(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
+    AcceptedIntroduction accepted = TRY(accept_introduction(settings, path, clock));
     const ContactRelationship& relationship = accepted.relationship;
     status_line("RELATIONSHIP_ID", relationship.relationship_id);
     status_line("LOCAL_SEAT_ID", relationship.local_seat_id);
@@ -30,8 +31,8 @@ Result<void> run_accept(const std::filesystem::path& path, Clock& clock) {
     return {};
 }
 
-Result<void> run_decline(const std::filesystem::path& path, Clock& clock) {
-    PresentedIntroduction declined = TRY(decline_introduction(path, clock));
+Result<void> run_decline(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
+    PresentedIntroduction declined = TRY(decline_introduction(settings, path, clock));
     const SecureIntroduction& introduction = declined.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("REMOTE_SEAT_ID", introduction.from_seat_id);

@@ -1,8 +1,8 @@
 #include "introductions/introduction_client.h"
 
-#include "core/settings.h"
 #include "core/status_line.h"
 #include "core/text.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 #include "introductions/qr_svg.h"
 
@@ -24,14 +24,15 @@ std::string introduction_request_body(std::string_view seat_id) {
     return body;
 }
 
-Result<std::filesystem::path> outbound_store_dir() {
-    return TRY(local_store_dir()) / "Introductions" / "Outbound";
+Result<std::filesystem::path> outbound_store_dir(const Settings& settings) {
+    return TRY(local_store_dir(settings)) / "Introductions" / "Outbound";
 }
 
-Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster, Clock& clock) {
+Result<PersistedIntroduction> request_secure_introduction(const Settings& settings, HttpsPoster& poster,
+                                                          Clock& clock) {
     // Both of these fail before anything goes on the network.
-    const std::string seat_id = TRY(local_seat_id());
-    const std::string base_url = settings::introduction_service_url();
+    const std::string seat_id = TRY(local_seat_id(settings));
+    const std::string& base_url = settings.introduction_service_url;
     if (base_url.empty()) return fail_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED");
 
     const HttpsResponse response =
@@ -41,18 +42,19 @@ Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster, C
                          std::string(trim_unicode_whitespace(response.body)));
 
     AlmAuthorizedIntroduction authorized = TRY(read_alm_introduction(response.body));
-    const PublicKey key = TRY(introduction_public_key());
+    const PublicKey key = TRY(introduction_public_key(settings.introduction_public_key_b64));
     const std::uint64_t now = TRY(unix_now(clock));
     if (auto verified = verify_alm_authorized_introduction(authorized, seat_id, now, key); !verified)
         return fail_code("INTRODUCTION_VERIFY_FAILED:" + to_string(verified.error()));
-    return persist_verified_introduction(authorized, response.body);
+    return persist_verified_introduction(settings, authorized, response.body);
 }
 
-Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedIntroduction& authorized,
+Result<PersistedIntroduction> persist_verified_introduction(const Settings& settings,
+                                                            const AlmAuthorizedIntroduction& authorized,
                                                             std::string_view response_text) {
     const std::string& id = authorized.introduction.introduction_id;
     if (!is_filename_safe(id)) return fail_code("INTRODUCTION_ID_NOT_FILENAME_SAFE");
-    const std::filesystem::path dir = TRY(outbound_store_dir());
+    const std::filesystem::path dir = TRY(outbound_store_dir(settings));
     TRY_VOID(tavrin::create_directories(dir));
 
     PersistedIntroduction persisted{authorized, dir / (id + ".json"), dir / (id + ".svg")};
@@ -64,8 +66,8 @@ Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedI
     return persisted;
 }
 
-Result<void> run_introduction(HttpsPoster& poster, Clock& clock) {
-    const PersistedIntroduction persisted = TRY(request_secure_introduction(poster, clock));
+Result<void> run_introduction(const Settings& settings, HttpsPoster& poster, Clock& clock) {
+    const PersistedIntroduction persisted = TRY(request_secure_introduction(settings, poster, clock));
     const SecureIntroduction& introduction = persisted.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("FROM_SEAT_ID", introduction.from_seat_id);

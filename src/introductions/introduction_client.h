@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/error.h"
+#include "core/settings.h"
 #include "introductions/alm_introduction.h"
 #include "introductions/https_poster.h"
 
@@ -21,18 +22,20 @@ struct PersistedIntroduction {
 
 // Obtains this seat's introduction from the configured service through `poster`, verifies it at
 // the clock's time and stores it.
-Result<PersistedIntroduction> request_secure_introduction(HttpsPoster& poster, Clock& clock);
+Result<PersistedIntroduction> request_secure_introduction(const Settings& settings, HttpsPoster& poster,
+                                                          Clock& clock);
 
 // The request body identifying this seat: {"seat_id":"<seat id>"} in compact form.
 std::string introduction_request_body(std::string_view seat_id);
 
 // LOCALAPPDATA/Tavrin/Introductions/Outbound.
-Result<std::filesystem::path> outbound_store_dir();
+Result<std::filesystem::path> outbound_store_dir(const Settings& settings);
 
-Result<PersistedIntroduction> persist_verified_introduction(const AlmAuthorizedIntroduction& authorized,
+Result<PersistedIntroduction> persist_verified_introduction(const Settings& settings,
+                                                            const AlmAuthorizedIntroduction& authorized,
                                                             std::string_view response_text);
 
 // The "introduction" role's flow and status lines.
-Result<void> run_introduction(HttpsPoster& poster, Clock& clock);
+Result<void> run_introduction(const Settings& settings, HttpsPoster& poster, Clock& clock);
 
 }  // namespace tavrin

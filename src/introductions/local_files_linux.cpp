@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "core/posix_descriptor.h"
-#include "introductions/local_store.h"
+#include "introductions/local_files.h"
 
 namespace tavrin {
 namespace {

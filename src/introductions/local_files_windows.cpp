@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "introductions/local_store.h"
+#include "introductions/local_files.h"
 
 namespace tavrin {
 namespace {

@@ -1,25 +1,20 @@
 #include "introductions/local_store.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "core/strict_json.h"
 #include "core/text.h"
+#include "introductions/local_files.h"
 
 namespace tavrin {
 
-Result<std::filesystem::path> local_store_dir() {
-#ifdef _WIN32
-    const wchar_t* base = _wgetenv(L"LOCALAPPDATA");  // wide: user names need not fit the code page
-#else
-    const char* base = std::getenv("LOCALAPPDATA");
-#endif
-    if (base == nullptr) return fail_code("LOCALAPPDATA_NOT_AVAILABLE");
-    return std::filesystem::path(base) / "Tavrin";
+Result<std::filesystem::path> local_store_dir(const Settings& settings) {
+    if (!settings.local_app_data) return fail_code("LOCALAPPDATA_NOT_AVAILABLE");
+    return *settings.local_app_data / "Tavrin";
 }
 
-Result<std::string> local_seat_id() {
-    const std::filesystem::path file = TRY(local_store_dir()) / "seat.json";
+Result<std::string> local_seat_id(const Settings& settings) {
+    const std::filesystem::path file = TRY(local_store_dir(settings)) / "seat.json";
     auto bytes = read_whole_file(file, seat_file_limit);
     if (!bytes) {
         std::error_code ec;

@@ -8,6 +8,7 @@
 
 #include "core/bounded_file.h"
 #include "core/error.h"
+#include "core/settings.h"
 
 namespace tavrin {
 
@@ -15,25 +16,17 @@ namespace tavrin {
 inline constexpr ReadLimit seat_file_limit{64 * 1024, "LOCAL_SEAT_FILE_TOO_LARGE", "LOCAL_SEAT_FILE_NOT_REGULAR"};
 
 // LOCALAPPDATA/Tavrin; "LOCALAPPDATA_NOT_AVAILABLE" when the variable is not set.
-Result<std::filesystem::path> local_store_dir();
+Result<std::filesystem::path> local_store_dir(const Settings& settings);
 
 // This seat's id from Tavrin/seat.json ({"seat_id": "<non-blank>"}):
 // "LOCALAPPDATA_NOT_AVAILABLE", "LOCAL_SEAT_NOT_PROVISIONED", seat_file_limit's codes, the
 // reader's error or "LOCAL_SEAT_INVALID".
-Result<std::string> local_seat_id();
+Result<std::string> local_seat_id(const Settings& settings);
 
 // The seat id from the bytes of a seat file: the reader's error or "LOCAL_SEAT_INVALID".
 Result<std::string> parse_seat_file(std::string_view bytes);
 
 // Creates the directory and every missing parent; existing directories are fine.
 Result<void> create_directories(const std::filesystem::path& dir);
-
-// Creates the file exclusively (an existing name or link is an error), writes every byte,
-// flushes it to stable storage, closes it, and makes the new name durable.
-Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes);
-
-// Reads the whole file as bytes: a regular file of at most limit.max_bytes bytes, otherwise the
-// limit's codes (a directory or an unopenable file gives the file system's error).
-Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit);
 
 }  // namespace tavrin

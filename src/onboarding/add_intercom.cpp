@@ -1,12 +1,12 @@
 #include "core/status_line.h"
 #include "introductions/introduction_client.h"
-#include "onboarding/operator_introduction.h"
+#include "onboarding/add_intercom.h"
 
 namespace tavrin {
 
-Result<void> add_intercom(HttpsPoster& poster, Clock& clock, FileViewer& viewer) {
+Result<void> add_intercom(const Settings& settings, HttpsPoster& poster, Clock& clock, FileViewer& viewer) {
     status_line("ADD_INTERCOM", "START");
-    const PersistedIntroduction persisted = TRY(request_secure_introduction(poster, clock));
+    const PersistedIntroduction persisted = TRY(request_secure_introduction(settings, poster, clock));
     const SecureIntroduction& introduction = persisted.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("FROM_SEAT_ID", introduction.from_seat_id);

@@ -6,22 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "core/error.h"
+#include "onboarding/pixel_format.h"
 
 namespace tavrin {
-
-enum class PixelFormat { Mjpeg, Yuyv, Nv12, Gray, RawRgb, RawBgr };
-
-std::string_view to_string(PixelFormat format);
-
-// The formats the scanner can turn into grey, in order of preference.
-inline constexpr PixelFormat accepted_pixel_formats[] = {
-    PixelFormat::Mjpeg, PixelFormat::Yuyv, PixelFormat::Nv12,
-    PixelFormat::Gray,  PixelFormat::RawRgb, PixelFormat::RawBgr,
-};
 
 // What to ask of the camera: the mode with the highest frame rate at any resolution, among the
 // accepted pixel formats.

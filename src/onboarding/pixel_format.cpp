@@ -1,4 +1,4 @@
-#include "onboarding/camera.h"
+#include "onboarding/pixel_format.h"
 
 namespace tavrin {
 

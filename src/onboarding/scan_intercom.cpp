@@ -1,10 +1,11 @@
 #include "core/status_line.h"
 #include "core/strict_json.h"
 #include "introductions/inbound_introduction.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 #include "onboarding/frame_scanner.h"
 #include "onboarding/random_uuid.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 
 namespace tavrin {
 namespace {
@@ -31,8 +32,8 @@ Result<std::string> scan_for_payload(CameraOpener& cameras, Clock& clock) {
     }
 }
 
-Result<void> accept(const std::filesystem::path& path, Clock& clock) {
-    const AcceptedIntroduction accepted = TRY(accept_introduction(path, clock));
+Result<void> accept(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
+    const AcceptedIntroduction accepted = TRY(accept_introduction(settings, path, clock));
     status_line("RELATIONSHIP_ID", accepted.relationship.relationship_id);
     status_line("LOCAL_SEAT_ID", accepted.relationship.local_seat_id);
     status_line("REMOTE_SEAT_ID", accepted.relationship.remote_seat_id);
@@ -42,8 +43,8 @@ Result<void> accept(const std::filesystem::path& path, Clock& clock) {
     return {};
 }
 
-Result<void> decline(const std::filesystem::path& path, Clock& clock) {
-    TRY_VOID(decline_introduction(path, clock));
+Result<void> decline(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
+    TRY_VOID(decline_introduction(settings, path, clock));
     status_line("CONTACT_RELATIONSHIP_ESTABLISHED", "FALSE");
     status_line("INTRODUCTION_DECLINED", "TRUE");
     status_line("SCAN_INTERCOM_DECLINE", "PASS");
@@ -59,17 +60,18 @@ std::string accept_question(std::string_view from_seat_id, std::string_view intr
     return text;
 }
 
-Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog, Clock& clock) {
+Result<void> take_scanned_payload(const Settings& settings, const std::string& payload, YesNoDialog& dialog,
+                                  Clock& clock) {
     if (payload.size() > largest_qr_payload) return fail_code("QR_PAYLOAD_TOO_LARGE");
     if (!parse_strict_json(payload)) return fail_code("QR_PAYLOAD_NOT_JSON");
 
-    const std::filesystem::path inbound = TRY(local_store_dir()) / "Introductions" / "Inbound";
+    const std::filesystem::path inbound = TRY(local_store_dir(settings)) / "Introductions" / "Inbound";
     TRY_VOID(tavrin::create_directories(inbound));
     const std::filesystem::path path = inbound / ("scan-" + random_uuid_v4() + ".json");
     TRY_VOID(write_new_file(path, payload));
 
     // From here on the scanned file stays, whatever the outcome.
-    const PresentedIntroduction presented = TRY(present_introduction(path, clock));
+    const PresentedIntroduction presented = TRY(present_introduction(settings, path, clock));
     const SecureIntroduction& introduction = presented.authorized.introduction;
     status_line("REMOTE_INTRODUCTION_VERIFIED", "TRUE");
     status_line("REMOTE_SEAT_ID", introduction.from_seat_id);
@@ -78,18 +80,18 @@ Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialo
     const DialogAnswer answer =
         dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
     switch (answer.answer) {
-        case Answer::Yes: return accept(path, clock);
-        case Answer::No: return decline(path, clock);
+        case Answer::Yes: return accept(settings, path, clock);
+        case Answer::No: return decline(settings, path, clock);
         case Answer::Other: break;
     }
     return fail_code("ACCEPT_DIALOG_RESULT_INVALID:" + std::to_string(answer.code));
 }
 
-Result<void> scan_intercom(ScanDevices devices) {
+Result<void> scan_intercom(const Settings& settings, ScanDevices devices) {
     status_line("SCAN_INTERCOM", "START");
     status_line("CAMERA_QR_SCAN", "START");
     const std::string payload = TRY(scan_for_payload(devices.cameras, devices.clock));
-    return take_scanned_payload(payload, devices.dialog, devices.clock);
+    return take_scanned_payload(settings, payload, devices.dialog, devices.clock);
 }
 
 }  // namespace tavrin

@@ -7,6 +7,8 @@
 namespace tavrin {
 namespace {
 
+// Not core/releaser.h: libcurl is loaded at run time, so its release functions are pointers in
+// the loaded library, known only then, and each deleter carries them.
 struct EasyDeleter {
     const CurlLibrary* curl;
     void operator()(CURL* handle) const { curl->easy_cleanup(handle); }

@@ -5,14 +5,11 @@
 #include <string>
 
 #include "introductions/https_poster.h"
-#include "onboarding/camera.h"
 #include "onboarding/dialog.h"
 #include "onboarding/file_viewer.h"
 
 namespace tavrin {
 
-// V4L2 here, Media Foundation on Windows.
-std::unique_ptr<CameraOpener> system_camera_opener();
 // A desktop dialog, or the question on the controlling terminal; a message box on Windows.
 std::unique_ptr<YesNoDialog> system_yes_no_dialog();
 // The system opener for the file's type.

@@ -5,37 +5,44 @@ import pathlib
 import re
 import sys
 
-# What each layer may include, besides the system's and the libraries' headers.
-ALLOWED = {
-    "core": {"core"},
-    "introductions": {"core", "introductions"},
-    "onboarding": {"core", "introductions", "onboarding"},
-    "call/webrtc": {"core", "call/webrtc"},
-    "call": {"core", "call/webrtc", "call"},
-    "platform": {"core", "introductions", "onboarding", "platform"},
-    "front_end": {"core", "introductions", "onboarding", "call/webrtc", "call", "platform", "front_end"},
-}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def layer_of(path: str) -> str | None:
-    """The layer a path under src/ belongs to; None for a path in no layer (e.g. a generated header)."""
-    if path.startswith("call/webrtc/"):
-        return "call/webrtc"
-    first = path.split("/", 1)[0]
-    return first if first in ALLOWED and "/" in path else None
+def read_layers(table: pathlib.Path) -> dict[str, set[str]]:
+    """Each layer's folder under src/ and the folders it may include from: its own and those of every
+    layer it reaches through its uses (cmake/layers.txt, the list the build links by)."""
+    folder, uses = {}, {}
+    for line in table.read_text(encoding="utf-8").splitlines():
+        if not line or line.startswith("#"):
+            continue
+        name, own, *used = line.split()
+        folder[name] = own
+        uses[name] = [use.removeprefix("public:") for use in used]
+
+    def reached(name: str) -> set[str]:
+        return {name}.union(*(reached(use) for use in uses[name]))
+
+    return {folder[name]: {folder[r] for r in reached(name)} for name in folder}
+
+
+def layer_of(path: str, allowed: dict[str, set[str]]) -> str | None:
+    """The layer folder a path under src/ belongs to (the longest that holds it); None for a path in
+    no layer (e.g. a generated header)."""
+    holding = [folder for folder in allowed if path.startswith(folder + "/")]
+    return max(holding, key=len) if holding else None
 
 
 def main() -> int:
     src = pathlib.Path(sys.argv[1])
+    allowed = read_layers(pathlib.Path(sys.argv[2]))
     faults = []
     for file in sorted(src.rglob("*")):
         if file.suffix not in {".h", ".cpp"}:
             continue
-        own = layer_of(file.relative_to(src).as_posix())
+        own = layer_of(file.relative_to(src).as_posix(), allowed)
         for included in INCLUDE.findall(file.read_text(encoding="utf-8")):
-            target = layer_of(included)
-            if own and target and target not in ALLOWED[own]:
+            target = layer_of(included, allowed)
+            if own and target and target not in allowed[own]:
                 faults.append(f"{file.relative_to(src)}: includes {included} ({own} may not use {target})")
     for fault in faults:
         print(fault)

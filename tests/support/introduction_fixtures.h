@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -45,9 +44,10 @@ public:
 
 private:
     IntroductionFixtures() {
-        std::string command = std::string("/usr/bin/python3 '") + TAVRIN_SOURCE_DIR +
-                              "/tests/introductions_inbound/make_fixtures.py' '" + dir_.path().string() + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("make_fixtures.py failed");
+        const ProgramRun made = run_process(
+            "/usr/bin/python3",
+            {.args = {std::string(TAVRIN_SOURCE_DIR) + "/tests/introductions_inbound/make_fixtures.py", dir_.path().string()}});
+        if (made.exit_status != 0) throw std::runtime_error("make_fixtures.py failed: " + made.err);
         keys_ = nlohmann::json::parse(slurp((dir_.path() / "keys.json").string()));
     }
     TempDir dir_;

@@ -17,9 +17,12 @@ inline std::string expected_banner(const std::string& stun_host) {
            stun_host + ":19302\n\n";
 }
 
-// The error line of one of the program's own codes (the code as it appears escaped).
-inline std::string code_line(const std::string& code) {
-    return "Error: Custom { kind: Other, error: \"" + code + "\" }\n";
+// How one of the program's own codes reads as an error (the code as it appears escaped).
+inline std::string code_diagnostic(const std::string& code) {
+    return "Custom { kind: Other, error: \"" + code + "\" }";
 }
+
+// The error line of one of the program's own codes.
+inline std::string code_line(const std::string& code) { return "Error: " + code_diagnostic(code) + "\n"; }
 
 }  // namespace tavrin::testing

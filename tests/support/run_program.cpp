@@ -2,44 +2,96 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace tavrin::testing {
 
-ProgramRun run_program_process(const ProgramOptions& options) {
+namespace {
+
+// The child's environment, built here before it starts: the inherited one with `options.env`
+// added or replaced, and `options.unset_env` removed (an unset name wins over a set one).
+std::vector<std::string> child_environment(const ProgramOptions& options) {
+    auto unset = [&](const std::string& name) {
+        return std::find(options.unset_env.begin(), options.unset_env.end(), name) != options.unset_env.end();
+    };
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!options.env.contains(name) && !unset(name)) entries.push_back(entry);
+    }
+    for (const auto& [name, value] : options.env)
+        if (!unset(name)) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+// NULL-terminated pointers into `texts`, for posix_spawn's argv and envp.
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+// The child is started with posix_spawn, not fork: the test process may already run threads (the
+// WebRTC engine's runtime), and after fork only async-signal-safe calls are allowed.
+ProgramRun run_process(const std::string& program, const ProgramOptions& options) {
+    // Close-on-exec everywhere: the child keeps only what the file actions put at 0, 1 and 2.
     int in[2], out[2], err[2], gone[2];
-    if (pipe(in) || pipe(out) || pipe(err) || pipe(gone)) throw std::runtime_error("pipe");
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(gone, O_CLOEXEC))
+        throw std::runtime_error("pipe");
     close(gone[0]);  // before the child exists, so its first write already finds no reader
     const bool stdin_piped = options.stdin_setup == StreamSetup::Piped;
     const bool stdout_piped = options.stdout_setup == StreamSetup::Piped;
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(options.stdout_setup == StreamSetup::ReaderGone ? gone[1] : out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], gone[1]}) close(fd);
-        if (!stdin_piped) close(0);
-        if (options.stdout_setup == StreamSetup::Closed) close(1);
-        for (auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
-        for (auto& k : options.unset_env) unsetenv(k.c_str());
-        if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(TAVRIN_PROGRAM)};
-        for (auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TAVRIN_PROGRAM, argv.data());
-        _exit(127);
+
+    FileActions actions;
+    if (stdin_piped)
+        posix_spawn_file_actions_adddup2(actions.get(), in[0], 0);
+    else
+        posix_spawn_file_actions_addclose(actions.get(), 0);
+    if (options.stdout_setup == StreamSetup::Closed)
+        posix_spawn_file_actions_addclose(actions.get(), 1);
+    else
+        posix_spawn_file_actions_adddup2(actions.get(), stdout_piped ? out[1] : gone[1], 1);
+    posix_spawn_file_actions_adddup2(actions.get(), err[1], 2);
+    if (!options.working_dir.empty())
+        posix_spawn_file_actions_addchdir_np(actions.get(), options.working_dir.c_str());
+
+    std::vector<std::string> args{program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> environment = child_environment(options);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, pointers_to(args).data(),
+                                    pointers_to(environment).data());
+    for (int fd : {in[0], out[1], err[1], gone[1]}) close(fd);
+    if (spawned != 0) {
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(spawned));
     }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    close(gone[1]);
     if (stdin_piped && !options.stdin_text.empty() &&
         write(in[1], options.stdin_text.data(), options.stdin_text.size()) < 0) {
         // the child may have exited without reading; its output tells what happened
@@ -74,6 +126,8 @@ ProgramRun run_program_process(const ProgramOptions& options) {
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
+
+ProgramRun run_program_process(const ProgramOptions& options) { return run_process(TAVRIN_PROGRAM, options); }
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the built program as a child process and captures what it printed.
+// Runs the built program, or a helper program, as a child process and captures what it printed.
 
 #include <map>
 #include <string>
@@ -30,6 +30,10 @@ struct ProgramOptions {
     StreamSetup stdout_setup = StreamSetup::Piped;
 };
 
+// Runs `program` (a path, not looked up in PATH) with `options.args` and waits for it to end.
+ProgramRun run_process(const std::string& program, const ProgramOptions& options);
+
+// The same for the built program.
 ProgramRun run_program_process(const ProgramOptions& options);
 
 // Reads a whole file (test helper).

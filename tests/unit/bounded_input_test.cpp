@@ -10,9 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "../support/program_texts.h"
 #include "../support/recording_status_sink.h"
-#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "core/releaser.h"
 #include "call/prompt.h"
 #include "platform/system_clock.h"
 #include "call/signal_file.h"
@@ -24,9 +25,9 @@ namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::code_diagnostic;
 using testing::TempDir;
 
-std::string code(const std::string& c) { return Error::code(c).diagnostic(); }
 
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -73,15 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedCase{"ExactlyAtTheLimit", [](const fs::path& d) { return file_with(d, std::string("a\0b\nc\r\xff", 8)); },
                     std::string("a\0b\nc\r\xff", 8), false},
         BoundedCase{"OneByteOver", [](const fs::path& d) { return file_with(d, "123456789"); },
-                    code("TEST_FILE_TOO_LARGE"), true},
+                    code_diagnostic("TEST_FILE_TOO_LARGE"), true},
         BoundedCase{"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); },
-                    code("TEST_FILE_NOT_REGULAR"), true},
+                    code_diagnostic("TEST_FILE_NOT_REGULAR"), true},
         BoundedCase{"FifoWithoutWriter",
                     [](const fs::path& d) {
                         make_fifo(d / "fifo");
                         return d / "fifo";
                     },
-                    code("TEST_FILE_NOT_REGULAR"), true},
+                    code_diagnostic("TEST_FILE_NOT_REGULAR"), true},
         BoundedCase{"Directory", [](const fs::path& d) { return d; }, "Is a directory (os error 21)", true},
         BoundedCase{"Missing", [](const fs::path& d) { return d / "absent"; },
                     "No such file or directory (os error 2)", true}),
@@ -115,18 +116,16 @@ const ReaderCase kReaders[] = {
     {"IntroductionFile", introduction_file_limit, beside,
      [](const fs::path& f) {
          platform::SystemClock clock;
-         return outcome(present_introduction(f, clock));
+         return outcome(present_introduction(Settings{}, f, clock));
      }},
     {"SeatFile", seat_file_limit, seat_file,
-     [](const fs::path&) { return outcome(local_seat_id()); }},
+     [](const fs::path& seat) { return outcome(local_seat_id({.local_app_data = seat.parent_path().parent_path()})); }},
 };
 
 class ReaderLimit : public ::testing::TestWithParam<ReaderCase> {
 protected:
-    void SetUp() override { env_.set("LOCALAPPDATA", dir_.path().string()); }
     fs::path target() const { return GetParam().place(dir_.path()); }
     TempDir dir_;
-    testing::ScopedEnv env_;
 };
 
 TEST_P(ReaderLimit, OneByteOverTheLimitIsTooLarge) {
@@ -134,7 +133,7 @@ TEST_P(ReaderLimit, OneByteOverTheLimitIsTooLarge) {
     write_file(target(), std::string(c.limit.max_bytes + 1, ' '));
     auto read = c.read(target());
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().diagnostic(), code(std::string(c.limit.too_large_code)));
+    EXPECT_EQ(read.error().diagnostic(), code_diagnostic(std::string(c.limit.too_large_code)));
 }
 
 // At the limit the bytes are read and judged as JSON (white space only: an error of the reader).
@@ -151,7 +150,7 @@ TEST_P(ReaderLimit, AFifoIsNotRead) {
     make_fifo(target());
     auto read = c.read(target());
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().diagnostic(), code(std::string(c.limit.not_regular_code)));
+    EXPECT_EQ(read.error().diagnostic(), code_diagnostic(std::string(c.limit.not_regular_code)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderLimit, ::testing::ValuesIn(kReaders),
@@ -170,7 +169,7 @@ class PromptLine : public ::testing::TestWithParam<PromptLineCase> {};
 
 TEST_P(PromptLine, IsBounded) {
     std::string input = GetParam().input;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(::fmemopen(input.data(), input.size(), "r"), std::fclose);
+    Owned<std::FILE, std::fclose> in(::fmemopen(input.data(), input.size(), "r"));
     ASSERT_TRUE(in);
     testing::RecordingStatusSink prompt_text;  // kept off the test's own output
     auto path = prompt_path("P: ", in.get());
@@ -179,7 +178,7 @@ TEST_P(PromptLine, IsBounded) {
         EXPECT_EQ(path->size(), longest_path_line - 1);
     } else {
         ASSERT_FALSE(path);
-        EXPECT_EQ(path.error().diagnostic(), code("PATH_LINE_TOO_LONG"));
+        EXPECT_EQ(path.error().diagnostic(), code_diagnostic("PATH_LINE_TOO_LONG"));
     }
 }
 

@@ -1,4 +1,4 @@
-// The call's event handler: its lines, the connected flag and the one-slot channels.
+// The call's event handler: its lines and the one-slot channels.
 
 #include <gtest/gtest.h>
 
@@ -22,22 +22,21 @@ struct CallHandlerEvents : ::testing::Test {
     asio::io_context context;
     std::shared_ptr<GatherCompleteChannel> gather = std::make_shared<GatherCompleteChannel>(context, 1);
     std::shared_ptr<RemoteTrackChannel> tracks = std::make_shared<RemoteTrackChannel>(context, 1);
-    std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<ConnectedChannel> wake = std::make_shared<ConnectedChannel>(context, 1);
-    std::shared_ptr<CallHandler> handler = std::make_shared<CallHandler>(gather, tracks, connected, wake);
+    std::shared_ptr<ConnectedChannel> connected = std::make_shared<ConnectedChannel>(context, 1);
+    std::shared_ptr<CallHandler> handler = std::make_shared<CallHandler>(gather, tracks, connected);
     testing::RecordingStatusSink printed;
 };
 
-TEST_F(CallHandlerEvents, ConnectedSetsTheFlagAndLaterStatesKeepIt) {
+// A Connected that comes before the call flow waits, and is then followed by other states, still
+// leaves its message for the wait.
+TEST_F(CallHandlerEvents, ConnectedLeavesOneMessageThatLaterStatesKeep) {
     handler->on_peer_connection_state_change(PeerConnectionState::Connecting);
-    EXPECT_FALSE(*connected);
-    EXPECT_FALSE(wake->ready());
+    EXPECT_FALSE(connected->ready());
     handler->on_peer_connection_state_change(PeerConnectionState::Connected);
-    EXPECT_TRUE(*connected);
-    EXPECT_TRUE(wake->ready());
+    EXPECT_TRUE(connected->ready());
     handler->on_peer_connection_state_change(PeerConnectionState::Disconnected);
     handler->on_peer_connection_state_change(PeerConnectionState::Closed);
-    EXPECT_TRUE(*connected);
+    EXPECT_TRUE(connected->ready());
     EXPECT_EQ(printed.take(),
               "CONNECTION_STATE=Connecting\nCONNECTION_STATE=Connected\nCONNECTION_STATE=Disconnected\n"
               "CONNECTION_STATE=Closed\n");
@@ -72,7 +71,7 @@ TEST_F(CallHandlerEvents, DroppingTheHandlerClosesItsChannels) {
     handler.reset();
     EXPECT_FALSE(gather->is_open());
     EXPECT_FALSE(tracks->is_open());
-    EXPECT_FALSE(wake->is_open());
+    EXPECT_FALSE(connected->is_open());
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kSsrc = 324478056;
 constexpr auto kPatience = 30s;  // a bound against hanging, never a measurement
 
 // Records what the stack reports and lets the test wait for it.
@@ -95,8 +94,8 @@ struct Peer {
 
 std::vector<std::uint8_t> rtp_packet(std::uint16_t sequence, std::uint8_t fill) {
     std::vector<std::uint8_t> packet{0x80, 111, std::uint8_t(sequence >> 8), std::uint8_t(sequence), 0, 0, 0, 0,
-                                     std::uint8_t(kSsrc >> 24), std::uint8_t(kSsrc >> 16), std::uint8_t(kSsrc >> 8),
-                                     std::uint8_t(kSsrc)};
+                                     std::uint8_t(call_ssrc >> 24), std::uint8_t(call_ssrc >> 16),
+                                     std::uint8_t(call_ssrc >> 8), std::uint8_t(call_ssrc)};
     packet.insert(packet.end(), 40, fill);
     return packet;
 }
@@ -149,7 +148,7 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
         for (int i = 0; i < kCount; ++i) {
             const auto& got = events.packets[i];
             ASSERT_EQ(got.size(), 52u);
-            EXPECT_EQ(ssrc_of(got), kSsrc);
+            EXPECT_EQ(ssrc_of(got), call_ssrc);
             EXPECT_EQ(got[1] & 0x7F, 111);
             EXPECT_EQ((got[2] << 8 | got[3]), i);
             EXPECT_EQ(got.back(), fill);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../support/recording_status_sink.h"
+#include "core/releaser.h"
 #include "call/prompt.h"
 
 namespace tavrin {
@@ -21,8 +22,8 @@ class PromptPath : public ::testing::TestWithParam<PromptCase> {};
 
 TEST_P(PromptPath, TrimsWhiteSpaceOnly) {
     std::string input = GetParam().input;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(
-        input.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(input.data(), input.size(), "r"), std::fclose);
+    Owned<std::FILE, std::fclose> in(
+        input.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(input.data(), input.size(), "r"));
     ASSERT_TRUE(in);
     testing::RecordingStatusSink printed;
     auto path = prompt_path("ENTER OFFER JSON PATH: ", in.get());

@@ -1,5 +1,6 @@
 // Present, accept and decline, from the built program, on files from the Python signer; and the
 // relationship record's identifier and file text.
+// ctest-label: process
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/local_seat.h"
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "introductions/inbound_introduction.h"
@@ -26,13 +28,9 @@ using testing::TempDir;
 const std::string kBanner = testing::expected_banner("stun.test.invalid");
 
 std::string sha256sum(const std::filesystem::path& file) {
-    std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    char digest[65] = {};
-    size_t n = fread(digest, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(digest, n);
+    const ProgramRun run = testing::run_process("/usr/bin/sha256sum", {.args = {file.string()}});
+    if (run.exit_status != 0) throw std::runtime_error("sha256sum failed: " + run.err);
+    return run.out.substr(0, 64);
 }
 
 // Expected identifiers worked out outside the program, e.g. printf 'seat-a\nseat-b\nintro-b-0001' | sha256sum
@@ -68,10 +66,7 @@ TEST(RelationshipFile, IsThePrettyFormWithFinalLineFeed) {
 // A local store for seat "seat-a" and the authority's key, as the program sees them.
 class InboundRoles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(store() / "Tavrin");
-        std::ofstream(store() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-    }
+    void SetUp() override { testing::provision_seat(store(), "seat-a"); }
     std::filesystem::path store() const { return home_.path() / "AppData Local"; }
     std::filesystem::path contacts() const { return store() / "Tavrin" / "Contacts"; }
     std::filesystem::path fixture(const std::string& name) const { return IntroductionFixtures::get().file(name); }

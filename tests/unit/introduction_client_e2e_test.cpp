@@ -1,5 +1,6 @@
 // The "introduction" and "add-intercom" roles run as programs against the local introduction
 // authority over real HTTPS on the loopback interface.
+// ctest-label: process
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../support/local_authority.h"
+#include "../support/local_seat.h"
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/svg_qr_reader.h"
@@ -63,12 +65,7 @@ protected:
         state_dir_.reset();
     }
 
-    void SetUp() override { provision_seat("seat-a"); }
-
-    void provision_seat(const std::string& seat_id) {
-        fs::create_directories(local_app_data_ / "Tavrin");
-        std::ofstream(local_app_data_ / "Tavrin" / "seat.json") << "{\"seat_id\":\"" << seat_id << "\"}";
-    }
+    void SetUp() override { testing::provision_seat(local_app_data_, "seat-a"); }
     fs::path outbound() const { return local_app_data_ / "Tavrin" / "Introductions" / "Outbound"; }
 
     // Runs a role with the service URL = authority + behaviour (path segments before the endpoint).

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "../support/scoped_env.h"
+#include "../support/local_seat.h"
 #include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "platform/system_clock.h"
@@ -37,20 +37,15 @@ private:
 
 class IntroductionRequest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir_.path() / "Tavrin");
-        std::ofstream(dir_.path() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-        env_.set("LOCALAPPDATA", dir_.path().string());
-        env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "https://service.test.invalid/base");
-    }
+    void SetUp() override { testing::provision_seat(dir_.path(), "seat-a"); }
 
     testing::TempDir dir_;
-    testing::ScopedEnv env_;
+    Settings settings_{.introduction_service_url = "https://service.test.invalid/base", .local_app_data = dir_.path()};
 };
 
 TEST_F(IntroductionRequest, PostsThisSeatToTheCreatePathOfTheBaseUrl) {
     FakePoster poster(HttpsResponse{403, "no"});
-    (void)request_secure_introduction(poster, clock);
+    EXPECT_FALSE(request_secure_introduction(settings_, poster, clock));
     EXPECT_EQ(poster.calls, 1);
     EXPECT_EQ(poster.last_url, "https://service.test.invalid/base/v1/introduction/create");
     EXPECT_EQ(poster.last_body, R"({"seat_id":"seat-a"})");
@@ -72,7 +67,7 @@ class IntroductionStatus : public IntroductionRequest, public ::testing::WithPar
 // Only 200 to 299 let the body through; anything else is an HTTP error with the trimmed body.
 TEST_P(IntroductionStatus, DecidesBetweenHttpErrorAndReadingTheBody) {
     FakePoster poster(HttpsResponse{GetParam().status, GetParam().body});
-    auto result = request_secure_introduction(poster, clock);
+    auto result = request_secure_introduction(settings_, poster, clock);
     ASSERT_FALSE(result);
     if (GetParam().http_error) {
         EXPECT_TRUE(result.error().is_code(*GetParam().http_error)) << result.error().diagnostic();
@@ -94,21 +89,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IntroductionRequest, TransportErrorIsPassedUpUnchanged) {
     FakePoster poster(fail(Error::component("Couldn't connect to server")));
-    auto result = request_secure_introduction(poster, clock);
+    auto result = request_secure_introduction(settings_, poster, clock);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().diagnostic(), "Couldn't connect to server");
 }
 
 TEST_F(IntroductionRequest, NoSeatOrNoServiceMeansNoRequest) {
     FakePoster poster(HttpsResponse{200, ""});
-    env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "");
-    auto no_url = request_secure_introduction(poster, clock);
+    settings_.introduction_service_url = "";
+    auto no_url = request_secure_introduction(settings_, poster, clock);
     ASSERT_FALSE(no_url);
     EXPECT_TRUE(no_url.error().is_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED"));
 
-    env_.set("TAVRIN_INTRODUCTION_SERVICE_URL", "https://service.test.invalid");
-    env_.unset("LOCALAPPDATA");
-    auto no_seat = request_secure_introduction(poster, clock);
+    settings_.introduction_service_url = "https://service.test.invalid";
+    settings_.local_app_data.reset();
+    auto no_seat = request_secure_introduction(settings_, poster, clock);
     ASSERT_FALSE(no_seat);
     EXPECT_TRUE(no_seat.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
 

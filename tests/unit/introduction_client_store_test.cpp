@@ -7,7 +7,6 @@
 #include <string>
 
 #include "../support/run_program.h"
-#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "introductions/qr_svg.h"
@@ -26,16 +25,15 @@ AlmAuthorizedIntroduction envelope_with_id(std::string id) {
 
 class OutboundStore : public ::testing::Test {
 protected:
-    void SetUp() override { env_.set("LOCALAPPDATA", dir_.path().string()); }
     fs::path outbound() const { return dir_.path() / "Tavrin" / "Introductions" / "Outbound"; }
 
     testing::TempDir dir_;
-    testing::ScopedEnv env_;
+    Settings settings_{.local_app_data = dir_.path()};
 };
 
 TEST_F(OutboundStore, WritesTheTextUnchangedAndItsPicture) {
     const std::string text = "{\n  \"x\": \"é\"\n}\n";
-    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), text);
+    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), text);
     ASSERT_TRUE(stored) << stored.error().diagnostic();
     EXPECT_EQ(stored->json_path, outbound() / "intro-1.json");
     EXPECT_EQ(stored->qr_path, outbound() / "intro-1.svg");
@@ -49,8 +47,8 @@ class UnsafeIdentifier : public OutboundStore, public ::testing::WithParamInterf
 
 // The identifier is refused before the environment is looked at, so nothing is written anywhere.
 TEST_P(UnsafeIdentifier, IsRefusedBeforeTheEnvironmentIsRead) {
-    env_.unset("LOCALAPPDATA");
-    auto stored = persist_verified_introduction(envelope_with_id(GetParam()), "{}");
+    settings_.local_app_data.reset();
+    auto stored = persist_verified_introduction(settings_, envelope_with_id(GetParam()), "{}");
     ASSERT_FALSE(stored);
     EXPECT_TRUE(stored.error().is_code("INTRODUCTION_ID_NOT_FILENAME_SAFE")) << stored.error().diagnostic();
 }
@@ -59,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, UnsafeIdentifier,
                          ::testing::Values("", "intro.1", "../intro", "a/b", "a\\b", "a b", "ä", "x\n"));
 
 TEST_F(OutboundStore, MissingLocalAppDataIsReported) {
-    env_.unset("LOCALAPPDATA");
-    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{}");
+    settings_.local_app_data.reset();
+    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{}");
     ASSERT_FALSE(stored);
     EXPECT_TRUE(stored.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
 }
@@ -68,7 +66,7 @@ TEST_F(OutboundStore, MissingLocalAppDataIsReported) {
 TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
     fs::create_directories(outbound());
     std::ofstream(outbound() / "intro-1.svg") << "old";
-    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{\"a\":1}");
+    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{\"a\":1}");
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().diagnostic(), "File exists (os error 17)");
     EXPECT_EQ(slurp((outbound() / "intro-1.json").string()), "{\"a\":1}");
@@ -78,7 +76,7 @@ TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
 TEST_F(OutboundStore, StoreThatCannotBeMadeWritesNothing) {
     fs::create_directories(dir_.path() / "Tavrin");
     std::ofstream(dir_.path() / "Tavrin" / "Introductions") << "a file where the folder belongs";
-    auto stored = persist_verified_introduction(envelope_with_id("intro-1"), "{}");
+    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{}");
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().kind(), Error::Kind::Component);
     EXPECT_EQ(slurp((dir_.path() / "Tavrin" / "Introductions").string()), "a file where the folder belongs");

@@ -2,39 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
+#include "../support/local_seat.h"
+#include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
+#include "introductions/local_files.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {
 namespace {
 
+using testing::code_diagnostic;
 using testing::slurp;
 using testing::TempDir;
 
-// Points LOCALAPPDATA at a fresh directory for one test and restores it afterwards.
+// LOCALAPPDATA is a fresh directory for each test.
 class LocalStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("LOCALAPPDATA")) saved_ = old;
-        setenv("LOCALAPPDATA", dir_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_)
-            setenv("LOCALAPPDATA", saved_->c_str(), 1);
-        else
-            unsetenv("LOCALAPPDATA");
-    }
-    void write_seat(const std::string& text) {
-        std::filesystem::create_directories(dir_.path() / "Tavrin");
-        ASSERT_TRUE(write_new_file(dir_.path() / "Tavrin" / "seat.json", text));
-    }
     TempDir dir_;
-    std::optional<std::string> saved_;
+    Settings settings_{.local_app_data = dir_.path()};
 };
 
 struct SeatCase {
@@ -50,19 +39,18 @@ class LocalSeat : public LocalStoreTest, public ::testing::WithParamInterface<Se
 
 TEST_P(LocalSeat, ReadsANonBlankSeatId) {
     const auto& c = GetParam();
-    if (c.seat_file) write_seat(*c.seat_file);
-    auto seat = local_seat_id();
+    if (c.seat_file) testing::write_seat_file(dir_.path(), *c.seat_file);
+    auto seat = local_seat_id(settings_);
     EXPECT_EQ(seat ? *seat : seat.error().diagnostic(), c.expected);
 }
 
-std::string code(const std::string& c) { return "Custom { kind: Other, error: \"" + c + "\" }"; }
 
 INSTANTIATE_TEST_SUITE_P(
     LocalStore, LocalSeat,
     ::testing::Values(SeatCase{"Plain", R"({"seat_id":"seat-a"})", "seat-a"},
                       SeatCase{"KeptAsWritten", R"({"seat_id":" Seat A ","other":[1]})", " Seat A "},
-                      SeatCase{"Missing", std::nullopt, code("LOCAL_SEAT_NOT_PROVISIONED")},
-                      SeatCase{"Blank", R"({"seat_id":" \u3000"})", code("LOCAL_SEAT_INVALID")},
+                      SeatCase{"Missing", std::nullopt, code_diagnostic("LOCAL_SEAT_NOT_PROVISIONED")},
+                      SeatCase{"Blank", R"({"seat_id":" \u3000"})", code_diagnostic("LOCAL_SEAT_INVALID")},
                       SeatCase{"NotAString", R"({"seat_id":7})",
                                R"(JSON error: invalid type for "seat_id": expected a string)"},
                       SeatCase{"NoSeatId", R"({"id":"a"})", R"(JSON error: missing member "seat_id")"},
@@ -71,14 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LocalStoreTest, UnsetLocalAppDataIsReported) {
-    unsetenv("LOCALAPPDATA");
-    EXPECT_EQ(local_seat_id().error().diagnostic(), code("LOCALAPPDATA_NOT_AVAILABLE"));
-    EXPECT_EQ(local_store_dir().error().diagnostic(), code("LOCALAPPDATA_NOT_AVAILABLE"));
+    const Settings unset;
+    EXPECT_EQ(local_seat_id(unset).error().diagnostic(), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
+    EXPECT_EQ(local_store_dir(unset).error().diagnostic(), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
 }
 
 TEST_F(LocalStoreTest, SeatFileThatIsADirectoryGivesTheOsError) {
     std::filesystem::create_directories(dir_.path() / "Tavrin" / "seat.json");
-    EXPECT_EQ(local_seat_id().error().diagnostic(), "Is a directory (os error 21)");
+    EXPECT_EQ(local_seat_id(settings_).error().diagnostic(), "Is a directory (os error 21)");
 }
 
 struct WriteCase {

@@ -6,18 +6,20 @@
 #include <variant>
 
 #include "../support/introduction_fixtures.h"
+#include "../support/local_seat.h"
+#include "../support/program_texts.h"
 #include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
-#include "../support/scoped_env.h"
 #include "core/text.h"
 #include "introductions/inbound_introduction.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 #include "scan_flow_fakes.h"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::code_diagnostic;
 using namespace std::chrono_literals;
 using testing::CameraScript;
 using testing::Grab;
@@ -36,7 +38,6 @@ CameraFrame qr_frame(std::string_view payload) { return testing::mjpeg_frame(tes
 
 std::string diagnostic_of(const Result<void>& result) { return result ? "OK" : result.error().diagnostic(); }
 
-std::string code(std::string_view c) { return "Custom { kind: Other, error: \"" + std::string(c) + "\" }"; }
 
 // A signed fixture named in a case. Its text is read when the test runs: the fixtures come from a
 // Python script, too slow to run at every start of the test program.
@@ -71,12 +72,7 @@ std::vector<Grab> grabs_of(const std::vector<CaseGrab>& script) {
 
 class ScanFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        env_.set("LOCALAPPDATA", home_.path().string());
-        env_.set("TAVRIN_INTRODUCTION_PUBLIC_KEY", fixtures().key("authority"));
-        fs::create_directories(home_.path() / "Tavrin");
-        std::ofstream(home_.path() / "Tavrin" / "seat.json") << R"({"seat_id":"seat-a"})";
-    }
+    void SetUp() override { testing::provision_seat(home_.path(), "seat-a"); }
 
     static const IntroductionFixtures& fixtures() { return IntroductionFixtures::get(); }
 
@@ -85,7 +81,7 @@ protected:
         testing::FakeCameraOpener cameras(camera_, clock_);
         dialog_ = std::make_unique<testing::FakeDialog>(answer, camera_);
         testing::RecordingStatusSink printed;
-        result_ = scan_intercom(ScanDevices{cameras, *dialog_, clock_});
+        result_ = scan_intercom(settings_, ScanDevices{cameras, *dialog_, clock_});
         return printed.take();
     }
 
@@ -108,7 +104,7 @@ protected:
     }
 
     testing::TempDir home_;
-    testing::ScopedEnv env_;
+    Settings settings_{.introduction_public_key_b64 = fixtures().key("authority"), .local_app_data = home_.path()};
     CameraScript camera_;
     testing::FakeClock clock_;
     std::unique_ptr<testing::FakeDialog> dialog_;
@@ -189,7 +185,7 @@ TEST_P(ScanDeadline, IsCheckedBeforeEachGrab) {
     EXPECT_EQ(camera_.grab_count, c.grabs_made);
     EXPECT_TRUE(camera_.released);
     if (c.times_out) {
-        EXPECT_EQ(diagnostic_of(result_), code("QR_SCAN_TIMEOUT"));
+        EXPECT_EQ(diagnostic_of(result_), code_diagnostic("QR_SCAN_TIMEOUT"));
         EXPECT_EQ(out, scanning_lines);
         EXPECT_FALSE(fs::exists(inbound_dir()));
     } else {
@@ -285,13 +281,13 @@ TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
     EXPECT_EQ(out, decoded_lines);
     EXPECT_EQ(dialog_->asked, 0);
     if (!c.stored) {
-        EXPECT_EQ(result_.error().diagnostic(), code("QR_PAYLOAD_NOT_JSON"));
+        EXPECT_EQ(result_.error().diagnostic(), code_diagnostic("QR_PAYLOAD_NOT_JSON"));
         EXPECT_FALSE(fs::exists(inbound_dir()));
         return;
     }
     const fs::path scanned = scanned_file();
     EXPECT_EQ(testing::slurp(scanned.string()), payload);
-    auto presented = present_introduction(scanned, clock_);
+    auto presented = present_introduction(settings_, scanned, clock_);
     ASSERT_FALSE(presented);
     EXPECT_EQ(result_.error().diagnostic(), presented.error().diagnostic());
 }
@@ -309,20 +305,20 @@ TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {
     testing::FakeDialog dialog(testing::said_yes, camera_);
     const std::string largest = "\"" + std::string(largest_qr_payload - 2, 'a') + "\"";
 
-    auto too_large = take_scanned_payload(largest + " ", dialog, clock_);
-    EXPECT_EQ(diagnostic_of(too_large), code("QR_PAYLOAD_TOO_LARGE"));
+    auto too_large = take_scanned_payload(settings_, largest + " ", dialog, clock_);
+    EXPECT_EQ(diagnostic_of(too_large), code_diagnostic("QR_PAYLOAD_TOO_LARGE"));
     EXPECT_FALSE(fs::exists(inbound_dir()));
 
-    auto at_limit = take_scanned_payload(largest, dialog, clock_);
+    auto at_limit = take_scanned_payload(settings_, largest, dialog, clock_);
     ASSERT_FALSE(at_limit);  // a JSON string is no introduction
     EXPECT_EQ(fs::file_size(scanned_file()), largest_qr_payload);
 }
 
 TEST_F(ScanFlowTest, UnsetLocalAppDataIsReportedAfterTheCameraIsOff) {
-    env_.unset("LOCALAPPDATA");
+    settings_.local_app_data.reset();
     camera_.grabs = {{qr_frame(fixtures().text("valid"))}};
     const std::string out = run();
-    EXPECT_EQ(diagnostic_of(result_), code("LOCALAPPDATA_NOT_AVAILABLE"));
+    EXPECT_EQ(diagnostic_of(result_), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
     EXPECT_EQ(out, decoded_lines);
     EXPECT_TRUE(camera_.released);
     EXPECT_FALSE(fs::exists(inbound_dir()));

@@ -1,4 +1,5 @@
 // The built program on a machine without a camera.
+// ctest-label: process
 
 #include <gtest/gtest.h>
 

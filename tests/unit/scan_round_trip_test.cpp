@@ -1,6 +1,7 @@
 // From one seat's stored QR picture to the other seat's contact: seat A's "introduction" role
 // fetches and stores its introduction from the local authority; its SVG is rendered and held in
 // front of seat B's (scripted) camera; seat B scans it and accepts.
+// ctest-label: process
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,14 @@
 #include <fstream>
 
 #include "../support/local_authority.h"
+#include "../support/local_seat.h"
 #include "../support/recording_status_sink.h"
 #include "../support/run_program.h"
 #include "../support/scan_images.h"
-#include "../support/scoped_env.h"
 #include "../support/svg_render.h"
 #include "../support/temp_dir.h"
 #include "core/text.h"
-#include "onboarding/scan_intercom_flow.h"
+#include "onboarding/scan_intercom.h"
 #include "scan_flow_fakes.h"
 
 namespace tavrin {
@@ -51,12 +52,6 @@ protected:
         authority_home_.reset();
     }
 
-    static fs::path provision(const fs::path& home, const std::string& seat) {
-        fs::create_directories(home / "Tavrin");
-        std::ofstream(home / "Tavrin" / "seat.json") << "{\"seat_id\":\"" << seat << "\"}";
-        return home;
-    }
-
     static inline std::unique_ptr<testing::TempDir> authority_home_;
     static inline std::unique_ptr<testing::LocalAuthority> authority_;
     testing::TempDir seat_a_;
@@ -65,7 +60,7 @@ protected:
 
 TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     // Seat A: fetch, verify and store its introduction.
-    provision(seat_a_.path(), "seat-a");
+    testing::provision_seat(seat_a_.path(), "seat-a");
     const auto stored = testing::run_program_process(
         {.args = {"introduction"},
          .env = {{"LOCALAPPDATA", seat_a_.path().string()},
@@ -84,16 +79,15 @@ TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     // Seat B: its camera sees the rendered picture.
     const auto view = camera_view(render_svg(fs::path(json_path).replace_extension(".svg"), 600));
     const CameraFrame frame = GetParam() == PixelFormat::Mjpeg ? testing::mjpeg_frame(view, 75) : testing::yuyv_frame(view);
-    testing::ScopedEnv env;
-    env.set("LOCALAPPDATA", provision(seat_b_.path(), "seat-b").string());
-    env.set("TAVRIN_INTRODUCTION_PUBLIC_KEY", authority_->public_key());
+    const Settings seat_b{.introduction_public_key_b64 = authority_->public_key(),
+                          .local_app_data = testing::provision_seat(seat_b_.path(), "seat-b")};
     testing::CameraScript camera{.grabs = {{frame}}};
     testing::FakeClock clock;
     testing::FakeCameraOpener cameras(camera, clock);
     testing::FakeDialog dialog(testing::said_yes, camera);
 
     testing::RecordingStatusSink printed;
-    const auto result = scan_intercom(ScanDevices{cameras, dialog, clock});
+    const auto result = scan_intercom(seat_b, ScanDevices{cameras, dialog, clock});
     const std::string out = printed.take();
     ASSERT_TRUE(result) << result.error().diagnostic() << "\n" << out;
 

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/error.h"
+#include "core/settings.h"
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
 
@@ -24,10 +25,11 @@ struct ScanDevices {
     Clock& clock;
 };
 
-Result<void> scan_intercom(ScanDevices devices);
+Result<void> scan_intercom(const Settings& settings, ScanDevices devices);
 
 // Everything after the camera is off: check, store, verify, ask, accept or decline.
-Result<void> take_scanned_payload(const std::string& payload, YesNoDialog& dialog, Clock& clock);
+Result<void> take_scanned_payload(const Settings& settings, const std::string& payload, YesNoDialog& dialog,
+                                  Clock& clock);
 
 // The question shown to the operator for a verified introduction.
 std::string accept_question(std::string_view from_seat_id, std::string_view introduction_id);

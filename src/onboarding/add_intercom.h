@@ -1,8 +1,9 @@
 #pragma once
-// QR onboarding: showing this seat's QR picture, and scanning another seat's with the camera.
+// The "add-intercom" role: this seat's QR picture, fetched, stored and shown.
 
 #include "core/clock.h"
 #include "core/error.h"
+#include "core/settings.h"
 #include "introductions/https_poster.h"
 #include "onboarding/file_viewer.h"
 
@@ -10,6 +11,6 @@ namespace tavrin {
 
 // The "add-intercom" role: fetch and store this seat's introduction, then show its QR picture
 // with the viewer.
-Result<void> add_intercom(HttpsPoster& poster, Clock& clock, FileViewer& viewer);
+Result<void> add_intercom(const Settings& settings, HttpsPoster& poster, Clock& clock, FileViewer& viewer);
 
 }  // namespace tavrin

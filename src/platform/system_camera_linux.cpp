@@ -17,7 +17,7 @@
 #include "core/posix_descriptor.h"
 #include "platform/camera_mode_choice.h"
 #include "platform/captured_frame_layout.h"
-#include "platform/system_devices.h"
+#include "platform/system_camera.h"
 
 namespace tavrin {
 namespace {

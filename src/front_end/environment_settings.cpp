@@ -1,0 +1,37 @@
+#include "front_end/environment_settings.h"
+
+#include <cstdlib>
+
+namespace tavrin {
+namespace {
+
+std::string setting(const char* name, const char* built_in) {
+    if (const char* value = std::getenv(name)) return value;
+    return built_in;
+}
+
+std::optional<std::filesystem::path> local_app_data() {
+#ifdef _WIN32
+    const wchar_t* base = _wgetenv(L"LOCALAPPDATA");  // wide: user names need not fit the code page
+#else
+    const char* base = std::getenv("LOCALAPPDATA");
+#endif
+    if (base == nullptr) return std::nullopt;
+    return std::filesystem::path(base);
+}
+
+}  // namespace
+
+Settings settings_from_environment() {
+    return Settings{
+        .stun_host = setting("TAVRIN_STUN_HOST", TAVRIN_DEFAULT_STUN_HOST),
+        .introduction_service_url =
+            setting("TAVRIN_INTRODUCTION_SERVICE_URL", TAVRIN_DEFAULT_INTRODUCTION_SERVICE_URL),
+        .introduction_public_key_b64 =
+            setting("TAVRIN_INTRODUCTION_PUBLIC_KEY", TAVRIN_DEFAULT_INTRODUCTION_PUBLIC_KEY),
+        .ca_file = setting("TAVRIN_CA_FILE", TAVRIN_DEFAULT_CA_FILE),
+        .local_app_data = local_app_data(),
+    };
+}
+
+}  // namespace tavrin

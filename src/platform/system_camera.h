@@ -1,0 +1,13 @@
+#pragma once
+// This machine's camera behind the interface the scanning flow uses. Only the front end builds it.
+
+#include <memory>
+
+#include "onboarding/camera.h"
+
+namespace tavrin {
+
+// V4L2 here, Media Foundation on Windows.
+std::unique_ptr<CameraOpener> system_camera_opener();
+
+}  // namespace tavrin
