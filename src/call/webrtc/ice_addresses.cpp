@@ -5,7 +5,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include <memory>
+#include "core/releaser.h"
 
 namespace tavrin::webrtc {
 
@@ -22,7 +22,7 @@ std::optional<HostPort> parse_stun_url(std::string_view url) {
 std::vector<std::string> local_ipv4_addresses() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return {};
-    std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owner(list, ::freeifaddrs);
+    Owned<ifaddrs, ::freeifaddrs> owner(list);
     std::vector<std::string> outside, loopback;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;

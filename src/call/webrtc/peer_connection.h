@@ -13,20 +13,11 @@
 #include <vector>
 
 #include "call/webrtc/call_constants.h"
+#include "call/webrtc/states.h"
 #include "core/error.h"
 #include "core/output_contract.h"
 
 namespace tavrin::webrtc {
-
-enum class PeerConnectionState { Unspecified, New, Connecting, Connected, Disconnected, Failed, Closed };
-enum class IceGatheringState { Unspecified, New, Gathering, Complete };
-enum class SdpType { Unspecified, Offer, Pranswer, Answer, Rollback };
-
-std::string_view to_string(PeerConnectionState state);
-std::string_view to_string(IceGatheringState state);
-// "Unspecified", "offer", "pranswer", "answer", "rollback"
-std::string_view to_string(SdpType type);
-std::optional<SdpType> sdp_type_from_string(std::string_view name);
 
 struct SessionDescription {
     SdpType type = SdpType::Unspecified;

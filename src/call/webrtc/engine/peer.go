@@ -25,9 +25,10 @@ const (
 	iceKeepaliveInterval   = 2 * time.Second
 
 	// How long one server-reflexive look-up may take once the STUN server's name is resolved; the
-	// binding request is sent again with a doubling interval within it (0, 0.5, 1.5, 3.5 s). With
-	// the name look-up's own bound this stays inside the call's 20 s for gathering.
-	stunGatherTimeout = 7 * time.Second
+	// binding request is sent again with a doubling interval within it (at 0, 0.5, 1.5, 3.5 and
+	// 7.5 s), so five requests and their answers must all be lost for it to fail. With the name
+	// look-up's own bound (11 s) this stays inside the call's 20 s for gathering.
+	stunGatherTimeout = 8 * time.Second
 
 	// A lost DTLS flight is sent again after this long (pion's default is 1 s, with no backoff). A
 	// handshake has two round trips each way, so on a lossy link this is most of a lost packet's cost.

@@ -15,7 +15,7 @@ import (
 // its own configuration allows (several servers, retries), which can outlast the call's whole
 // gathering time; this bound keeps a hanging name service from holding gathering open, so that
 // the host candidates still go out.
-const stunLookupLimit = 12 * time.Second
+const stunLookupLimit = 11 * time.Second
 
 type lookupFunc func(ctx context.Context, network, host string) ([]netip.Addr, error)
 

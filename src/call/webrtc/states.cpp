@@ -1,7 +1,7 @@
 // Printed names of the stack's states and description kinds.
 #include <array>
 
-#include "call/webrtc/peer_connection.h"
+#include "call/webrtc/states.h"
 
 namespace tavrin::webrtc {
 namespace {
