@@ -72,10 +72,33 @@ def make_engine(root: pathlib.Path, case: dict) -> pathlib.Path:
     return engine
 
 
+def goroot_with_licence(root: pathlib.Path) -> dict:
+    """Debian's Go keeps its licence out of GOROOT (in its package's copyright file); the toolchain
+    the engine is built with has it. With a Go of the first kind, the test lends it a GOROOT of
+    links to the real one plus a licence file, so that the standard library's entry can be checked."""
+    goroot = pathlib.Path(subprocess.run([GO, "env", "GOROOT"], capture_output=True, text=True,
+                                         env=dict(os.environ, GOTOOLCHAIN="local")).stdout.strip())
+    if (goroot / "LICENSE").is_file():
+        return {}
+    lent = root / "goroot"
+    lent.mkdir()
+    for entry in goroot.iterdir():
+        (lent / entry.name).symlink_to(entry)
+    write(lent / "LICENSE", "Redistribution and use in source and binary forms, with or without modification, are "
+          "permitted. Neither the name of the authors may be used to endorse products.")
+    return {"GOROOT": str(lent)}
+
+
 def run(engine: pathlib.Path, root: pathlib.Path, *args: str) -> subprocess.CompletedProcess:
+    if str(root) not in LENT_GOROOT:
+        LENT_GOROOT[str(root)] = goroot_with_licence(root)
     env = dict(os.environ, GO=GO, GOFLAGS="-mod=mod", GOPROXY="off", GOTOOLCHAIN="local",
-               GOMODCACHE=str(root / "modcache"), GOCACHE=str(root / "gocache"), GOPATH=str(root / "gopath"))
+               GOMODCACHE=str(root / "modcache"), GOCACHE=str(root / "gocache"), GOPATH=str(root / "gopath"),
+               **LENT_GOROOT.get(str(root), {}))
     return subprocess.run([sys.executable, SCRIPT, *args], cwd=engine, env=env, capture_output=True, text=True)
+
+
+LENT_GOROOT: dict = {}
 
 
 def entries(part: str) -> dict:
