@@ -46,8 +46,8 @@ func lookup(id C.uint64_t) (*peer, error) {
 }
 
 // guard turns a panic below an exported call into that call's error: a description or packet from
-// the peer must end the run with an error, never crash the process. Every exported function
-// defers it.
+// the peer must end the run with an error, never crash the process. Every exported function that
+// reaches pion defers it; the callbacks and goroutines this engine starts recover on their own.
 func guard(err *error) {
 	if r := recover(); r != nil {
 		*err = fmt.Errorf("engine failure: %v", r)
