@@ -84,6 +84,15 @@ func (p *peer) fault(err error) {
 	p.emit(eventEngineFault, 0, []byte(err.Error()))
 }
 
+// A state event, or a fault when the state has no value on the seam.
+func (p *peer) emitState(kind, value int32, err error) {
+	if err != nil {
+		p.fault(err)
+		return
+	}
+	p.emit(kind, value, nil)
+}
+
 // Runs one of pion's callbacks; a panic in it becomes a fault event instead of a crash.
 func (p *peer) safely(what string, callback func()) {
 	defer func() {
@@ -135,25 +144,17 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 
 	pc.OnConnectionStateChange(func(state webrtc.PeerConnectionState) {
 		p.safely("connection state", func() {
-			value, err := connectionState(state)
-			if err != nil {
-				p.fault(err)
-				return
-			}
 			if state == webrtc.PeerConnectionStateConnected {
 				p.startSending()
 			}
-			p.emit(eventConnectionState, value, nil)
+			value, err := connectionState(state)
+			p.emitState(eventConnectionState, value, err)
 		})
 	})
 	pc.OnICEGatheringStateChange(func(state webrtc.ICEGatheringState) {
 		p.safely("gathering state", func() {
 			value, err := gatheringState(state)
-			if err != nil {
-				p.fault(err)
-				return
-			}
-			p.emit(eventGatheringState, value, nil)
+			p.emitState(eventGatheringState, value, err)
 		})
 	})
 	pc.OnTrack(func(track *webrtc.TrackRemote, _ *webrtc.RTPReceiver) {

@@ -1,54 +1,50 @@
 package main
 
 import (
+	"fmt"
 	"testing"
 
 	"github.com/pion/webrtc/v4"
 )
 
+type stateCase[S any] struct {
+	state S
+	want  int32
+}
+
+// Every known state maps to its own constant; an unknown one is an error.
+func checkStates[S fmt.Stringer](t *testing.T, mapping func(S) (int32, error), known []stateCase[S], unknown []S) {
+	t.Helper()
+	for _, c := range known {
+		got, err := mapping(c.state)
+		if err != nil || got != c.want {
+			t.Errorf("%s: got %d, %v; want %d", c.state, got, err, c.want)
+		}
+	}
+	for _, u := range unknown {
+		if got, err := mapping(u); err == nil {
+			t.Errorf("state %s mapped to %d instead of an error", u, got)
+		}
+	}
+}
+
 func TestConnectionStatesMapByName(t *testing.T) {
-	for _, c := range []struct {
-		state webrtc.PeerConnectionState
-		want  int32
-	}{
+	checkStates(t, connectionState, []stateCase[webrtc.PeerConnectionState]{
 		{webrtc.PeerConnectionStateNew, connectionNew},
 		{webrtc.PeerConnectionStateConnecting, connectionConnecting},
 		{webrtc.PeerConnectionStateConnected, connectionConnected},
 		{webrtc.PeerConnectionStateDisconnected, connectionDisconnected},
 		{webrtc.PeerConnectionStateFailed, connectionFailed},
 		{webrtc.PeerConnectionStateClosed, connectionClosed},
-	} {
-		got, err := connectionState(c.state)
-		if err != nil || got != c.want {
-			t.Errorf("%s: got %d, %v; want %d", c.state, got, err, c.want)
-		}
-	}
-	for _, unknown := range []webrtc.PeerConnectionState{webrtc.PeerConnectionStateUnknown, 99} {
-		if got, err := connectionState(unknown); err == nil {
-			t.Errorf("state %d mapped to %d instead of an error", int(unknown), got)
-		}
-	}
+	}, []webrtc.PeerConnectionState{webrtc.PeerConnectionStateUnknown, 99})
 }
 
 func TestGatheringStatesMapByName(t *testing.T) {
-	for _, c := range []struct {
-		state webrtc.ICEGatheringState
-		want  int32
-	}{
+	checkStates(t, gatheringState, []stateCase[webrtc.ICEGatheringState]{
 		{webrtc.ICEGatheringStateNew, gatheringNew},
 		{webrtc.ICEGatheringStateGathering, gatheringGathering},
 		{webrtc.ICEGatheringStateComplete, gatheringComplete},
-	} {
-		got, err := gatheringState(c.state)
-		if err != nil || got != c.want {
-			t.Errorf("%s: got %d, %v; want %d", c.state, got, err, c.want)
-		}
-	}
-	for _, unknown := range []webrtc.ICEGatheringState{webrtc.ICEGatheringStateUnknown, 99} {
-		if got, err := gatheringState(unknown); err == nil {
-			t.Errorf("state %d mapped to %d instead of an error", int(unknown), got)
-		}
-	}
+	}, []webrtc.ICEGatheringState{webrtc.ICEGatheringStateUnknown, 99})
 }
 
 // Every kind of description goes across the seam and back unchanged; anything else is refused.
