@@ -45,6 +45,14 @@ add_test(NAME call_media_interop_we_offer
 add_test(NAME call_media_interop_we_answer
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
                  --ours answer --layout nat)
+# Every 5th STUN and DTLS packet between the peers lost, each way, with aiortc as the far side in
+# either role: when ours is the DTLS server it holds its packets until the peer can decrypt them.
+add_test(NAME call_media_interop_we_offer_handshake_loss
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours offer --layout flat --handshake-loss 20 --runs 5)
+add_test(NAME call_media_interop_we_answer_handshake_loss
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
+                 --ours answer --layout flat --handshake-loss 20 --runs 5)
 # A peer whose audio is digital silence, and one that stops after 50 packets but stays connected.
 add_test(NAME call_media_peer_sends_silence
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/interop_test.py ${CALL_MEDIA_PROGRAM}
@@ -61,5 +69,6 @@ set_tests_properties(call_media_one_network call_media_two_nats call_media_two_n
                      call_media_two_nats_rfc5389_stun call_media_handshake_loss call_media_late_answer
                      call_media_two_nats_stun_loss call_media_two_nats_slow_dns call_media_two_nats_slower_dns
                      call_media_interop_we_offer call_media_interop_we_answer
+                     call_media_interop_we_offer_handshake_loss call_media_interop_we_answer_handshake_loss
                      call_media_peer_sends_silence call_media_peer_stops_early call_media_peer_without_track
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)
