@@ -1,6 +1,7 @@
 #include "call/webrtc/engine_events.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,29 @@ std::shared_ptr<PeerEvents> route_of(std::uint64_t peer) {
     std::lock_guard lock(r.mutex);
     auto found = r.table.find(peer);
     return found == r.table.end() ? nullptr : found->second;
+}
+
+// The engine's state numbers (engine.h) as the program's states; std::nullopt for a number the
+// engine does not define.
+std::optional<PeerConnectionState> connection_state_from_engine(std::int32_t value) {
+    switch (value) {
+        case TAVRIN_CONNECTION_NEW: return PeerConnectionState::New;
+        case TAVRIN_CONNECTION_CONNECTING: return PeerConnectionState::Connecting;
+        case TAVRIN_CONNECTION_CONNECTED: return PeerConnectionState::Connected;
+        case TAVRIN_CONNECTION_DISCONNECTED: return PeerConnectionState::Disconnected;
+        case TAVRIN_CONNECTION_FAILED: return PeerConnectionState::Failed;
+        case TAVRIN_CONNECTION_CLOSED: return PeerConnectionState::Closed;
+    }
+    return std::nullopt;
+}
+
+std::optional<IceGatheringState> gathering_state_from_engine(std::int32_t value) {
+    switch (value) {
+        case TAVRIN_GATHERING_NEW: return IceGatheringState::New;
+        case TAVRIN_GATHERING_GATHERING: return IceGatheringState::Gathering;
+        case TAVRIN_GATHERING_COMPLETE: return IceGatheringState::Complete;
+    }
+    return std::nullopt;
 }
 
 // On the engine's threads; never blocks.
@@ -66,27 +90,6 @@ void on_engine_event(std::uint64_t peer, std::int32_t kind, std::int32_t value, 
 }
 
 }  // namespace
-
-std::optional<PeerConnectionState> connection_state_from_engine(std::int32_t value) {
-    switch (value) {
-        case TAVRIN_CONNECTION_NEW: return PeerConnectionState::New;
-        case TAVRIN_CONNECTION_CONNECTING: return PeerConnectionState::Connecting;
-        case TAVRIN_CONNECTION_CONNECTED: return PeerConnectionState::Connected;
-        case TAVRIN_CONNECTION_DISCONNECTED: return PeerConnectionState::Disconnected;
-        case TAVRIN_CONNECTION_FAILED: return PeerConnectionState::Failed;
-        case TAVRIN_CONNECTION_CLOSED: return PeerConnectionState::Closed;
-    }
-    return std::nullopt;
-}
-
-std::optional<IceGatheringState> gathering_state_from_engine(std::int32_t value) {
-    switch (value) {
-        case TAVRIN_GATHERING_NEW: return IceGatheringState::New;
-        case TAVRIN_GATHERING_GATHERING: return IceGatheringState::Gathering;
-        case TAVRIN_GATHERING_COMPLETE: return IceGatheringState::Complete;
-    }
-    return std::nullopt;
-}
 
 void listen_to_engine() {
     static std::once_flag once;

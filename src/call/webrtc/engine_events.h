@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "call/webrtc/buffered_remote_track.h"
 #include "call/webrtc/peer_connection.h"
@@ -19,11 +18,6 @@ struct PeerEvents {
     std::shared_ptr<BufferedRemoteTrack> remote_track = std::make_shared<BufferedRemoteTrack>();
     std::atomic<bool> quiet{false};  // set when closing: state changes are no longer reported
 };
-
-// The engine's state numbers (engine.h) as the program's states; std::nullopt for a number the
-// engine does not define.
-std::optional<PeerConnectionState> connection_state_from_engine(std::int32_t value);
-std::optional<IceGatheringState> gathering_state_from_engine(std::int32_t value);
 
 // Registers the program's event sink with the engine; safe to call any number of times.
 void listen_to_engine();
