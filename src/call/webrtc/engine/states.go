@@ -72,30 +72,31 @@ func gatheringState(state webrtc.ICEGatheringState) (int32, error) {
 	return 0, fmt.Errorf("unknown ICE gathering state %d (%s)", int(state), state)
 }
 
+// Each kind of description and its number on the seam; read both ways.
+var sdpKinds = []struct {
+	pion webrtc.SDPType
+	seam int32
+}{
+	{webrtc.SDPTypeOffer, sdpOffer},
+	{webrtc.SDPTypePranswer, sdpPranswer},
+	{webrtc.SDPTypeAnswer, sdpAnswer},
+	{webrtc.SDPTypeRollback, sdpRollback},
+}
+
 func sdpTypeFromSeam(kind int32) (webrtc.SDPType, error) {
-	switch kind {
-	case sdpOffer:
-		return webrtc.SDPTypeOffer, nil
-	case sdpPranswer:
-		return webrtc.SDPTypePranswer, nil
-	case sdpAnswer:
-		return webrtc.SDPTypeAnswer, nil
-	case sdpRollback:
-		return webrtc.SDPTypeRollback, nil
+	for _, k := range sdpKinds {
+		if k.seam == kind {
+			return k.pion, nil
+		}
 	}
 	return webrtc.SDPTypeUnknown, fmt.Errorf("unknown kind of session description %d", kind)
 }
 
 func sdpTypeToSeam(kind webrtc.SDPType) (int32, error) {
-	switch kind {
-	case webrtc.SDPTypeOffer:
-		return sdpOffer, nil
-	case webrtc.SDPTypePranswer:
-		return sdpPranswer, nil
-	case webrtc.SDPTypeAnswer:
-		return sdpAnswer, nil
-	case webrtc.SDPTypeRollback:
-		return sdpRollback, nil
+	for _, k := range sdpKinds {
+		if k.pion == kind {
+			return k.seam, nil
+		}
 	}
 	return 0, fmt.Errorf("unknown kind of session description %d (%s)", int(kind), kind)
 }
