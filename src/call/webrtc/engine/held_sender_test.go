@@ -4,8 +4,6 @@ import (
 	"errors"
 	"reflect"
 	"testing"
-
-	"github.com/pion/sdp/v3"
 )
 
 func TestHeldSenderKeepsOrderAcrossTheRelease(t *testing.T) {
@@ -66,11 +64,7 @@ func TestAuthorIsDTLSClient(t *testing.T) {
 		{"an offer's actpass", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=setup:actpass\r\n", false},
 		{"none", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", false},
 	} {
-		var description sdp.SessionDescription
-		if err := description.UnmarshalString("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n" + c.attributes); err != nil {
-			t.Fatal(err)
-		}
-		if got := authorIsDTLSClient(&description); got != c.want {
+		if got := authorIsDTLSClient(parseDescription(t, c.attributes)); got != c.want {
 			t.Errorf("%s: got %v", c.name, got)
 		}
 	}

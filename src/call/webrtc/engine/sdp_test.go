@@ -6,6 +6,16 @@ import (
 	"github.com/pion/sdp/v3"
 )
 
+// A description with the given lines after a minimal session header.
+func parseDescription(t *testing.T, lines string) *sdp.SessionDescription {
+	t.Helper()
+	var description sdp.SessionDescription
+	if err := description.UnmarshalString("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n" + lines); err != nil {
+		t.Fatal(err)
+	}
+	return &description
+}
+
 func TestSendsAudio(t *testing.T) {
 	for _, c := range []struct {
 		name  string
@@ -21,12 +31,7 @@ func TestSendsAudio(t *testing.T) {
 		{"a second audio section sends", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", true},
 	} {
 		t.Run(c.name, func(t *testing.T) {
-			var description sdp.SessionDescription
-			text := "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n" + c.media
-			if err := description.UnmarshalString(text); err != nil {
-				t.Fatal(err)
-			}
-			if got := sendsAudio(&description); got != c.want {
+			if got := sendsAudio(parseDescription(t, c.media)); got != c.want {
 				t.Errorf("got %v, want %v", got, c.want)
 			}
 		})
