@@ -113,6 +113,18 @@ class Topology:
             return "10.77.0.1" if host == self.host_a else "10.77.0.2"
         return "198.51.100.2" if host == self.host_a else "198.51.100.66"
 
+    def _wait_for_udp_port(self, process, port, what, log):
+        """Returns once `process` has bound UDP `port` in the STUN server's namespace."""
+        for _ in range(100):
+            out = subprocess.run(["ip", "netns", "exec", self.stun_ns, "ss", "-Hlun", "sport", "= :%d" % port],
+                                 capture_output=True, text=True).stdout
+            if out.strip():
+                return
+            if process.poll() is not None:
+                raise RuntimeError("%s exited at start; see %s" % (what, log))
+            time.sleep(0.05)
+        raise RuntimeError("%s did not bind its port" % what)
+
     def start_stun(self, log_dir, rfc5389_only=False):
         """Starts coturn as the STUN server. With `rfc5389_only` it answers only requests that carry
         the RFC 5389 magic cookie, as coturn's shipped configuration does."""
@@ -124,16 +136,7 @@ class Topology:
              "--userdb", os.path.join(log_dir, "stun.sqlite")]
             + (["--no-stun-backward-compatibility"] if rfc5389_only else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Ready once the port is bound inside the namespace.
-        for _ in range(100):
-            out = subprocess.run(["ip", "netns", "exec", self.stun_ns, "ss", "-Hlun", "sport", "= :%d" % STUN_PORT],
-                                 capture_output=True, text=True).stdout
-            if out.strip():
-                return
-            if self.stun_process.poll() is not None:
-                raise RuntimeError("STUN server exited at start; see " + log)
-            time.sleep(0.05)
-        raise RuntimeError("STUN server did not bind its port")
+        self._wait_for_udp_port(self.stun_process, STUN_PORT, "STUN server", log)
 
     def drop_handshake_packets(self, percent, at_random=False):
         """Drops `percent` of the STUN and DTLS packets between the two hosts of the flat layout,
@@ -188,15 +191,7 @@ class Topology:
             self.resolver_dirs.append(directory)
             with open(os.path.join(directory, "resolv.conf"), "w") as f:
                 f.write("nameserver %s\n%s" % (self.stun_ip, options))
-        for _ in range(100):
-            out = subprocess.run(["ip", "netns", "exec", self.stun_ns, "ss", "-Hlun", "sport", "= :53"],
-                                 capture_output=True, text=True).stdout
-            if out.strip():
-                return
-            if self.name_server.poll() is not None:
-                raise RuntimeError("the name server exited at start")
-            time.sleep(0.05)
-        raise RuntimeError("the name server did not bind its port")
+        self._wait_for_udp_port(self.name_server, 53, "name server", os.path.join(log_dir, "dns.log"))
 
     def handshake_drops(self):
         """Packets dropped so far by drop_handshake_packets, per direction."""
