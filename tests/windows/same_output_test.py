@@ -86,7 +86,24 @@ def cases(fixture_names):
         Case("answer_offer_array", ["answer"], stdin=b"FIXTURE/array_one\n"),
         Case("answer_offer_without_media", ["answer"], stdin=b"FIXTURE/no_media\n"),
     ]
-    return front + inbound + answer
+    # This seat's introduction from the local authority over HTTPS, by host name: Schannel checks a
+    # certificate's names only against DNS names. Fixed id and time: both programs get the same bytes.
+    service = {"TAVRIN_INTRODUCTION_PUBLIC_KEY": "AUTHORITY/public_key", "TAVRIN_CA_FILE": "AUTHORITY/ca_file"}
+    fixed = "SERVICE/fixed-id/intro-w-1/at/%d" % ISSUED
+    introduction = [
+        Case("introduction_fetched", ["introduction"], env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
+        Case("introduction_pretty", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed + "/pretty")),
+        Case("introduction_for_another_seat", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed + "/other-seat")),
+        Case("introduction_unsafe_id", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/unsafe-id/at/%d" % ISSUED)),
+        Case("introduction_http_error", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/status/503/busy%0Anow")),
+        Case("introduction_without_seat", ["introduction"], seat=False,
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
+    ]
+    return front + inbound + answer + introduction
 
 
 def write_extra_fixtures(directory):
@@ -103,7 +120,11 @@ def write_extra_fixtures(directory):
             f.write(text)
 
 
-def resolve(text, fixtures, keys):
+def resolve(text, fixtures, keys, authority):
+    if text.startswith("SERVICE/"):
+        return "https://localhost:%d/%s" % (authority["port"], text[len("SERVICE/"):])
+    if text.startswith("AUTHORITY/"):
+        return authority[text[len("AUTHORITY/"):]]
     if text.startswith("FIXTURE/"):
         name = text[len("FIXTURE/"):]
         return os.path.join(fixtures, name + ".json") if name else fixtures + "/"
@@ -195,6 +216,23 @@ def compare(case, linux, windows):
     return problems
 
 
+class LocalAuthority:
+    """tools/introduction_authority.py on a port of its own, for as long as the cases run."""
+
+    def __init__(self, state_dir):
+        # Issued at ISSUED and valid to 2100, so that a fixed time still verifies today.
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(SOURCE, "tools", "introduction_authority.py"), "--state-dir", state_dir,
+             "--lifetime", str(4_102_444_800 - ISSUED)], stdout=subprocess.PIPE)
+
+    def __enter__(self):
+        return json.loads(self.process.stdout.readline())
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("linux_program")
@@ -204,7 +242,6 @@ def main():
     if not os.environ.get("WINEPREFIX"):
         sys.exit("WINEPREFIX must name the wine prefix to run in")
 
-    failures = 0
     with tempfile.TemporaryDirectory(prefix="tavrin-same-output-") as work:
         fixtures = os.path.join(work, "fixtures")
         make_fixtures.main(fixtures)
@@ -216,26 +253,33 @@ def main():
         runners = {"linux": Runner(os.path.abspath(args.linux_program), os.path.join(work, "linux"), False),
                    "windows": Runner(os.path.abspath(args.windows_program), os.path.join(work, "windows"), True)}
         chosen = [c for c in cases(signed) if not args.only or c.name in args.only]
-        for case in chosen:
-            results = {}
-            for system, runner in runners.items():
-                runner.fresh_store(case.seat)
-                env = {k: resolve(v, fixtures, keys) for k, v in case.env.items()}
-                if case.before:
-                    runner.run([resolve(a, fixtures, keys) for a in case.before], env, b"")
-                result = runner.run([resolve(a, fixtures, keys) for a in case.args], env,
-                                    resolve_stdin(case.stdin, fixtures))
-                result.common_out = runner.common_form(result.stdout)
-                result.common_err = runner.common_form(result.stderr)
-                result.files = runner.written()
-                results[system] = result
-            problems = compare(case, results["linux"], results["windows"])
-            print("%-45s %s" % (case.name, "same" if not problems else "DIFFERENT"))
-            for p in problems:
-                print("    " + p.replace("\n", "\n    "))
-            failures += bool(problems)
+        with LocalAuthority(os.path.join(work, "authority")) as authority:
+            failures = run_cases(chosen, runners, fixtures, keys, authority)
     print("%d of %d cases give the same output" % (len(chosen) - failures, len(chosen)))
     return 1 if failures else 0
+
+
+def run_cases(chosen, runners, fixtures, keys, authority):
+    failures = 0
+    for case in chosen:
+        results = {}
+        for system, runner in runners.items():
+            runner.fresh_store(case.seat)
+            env = {k: resolve(v, fixtures, keys, authority) for k, v in case.env.items()}
+            if case.before:
+                runner.run([resolve(a, fixtures, keys, authority) for a in case.before], env, b"")
+            result = runner.run([resolve(a, fixtures, keys, authority) for a in case.args], env,
+                                resolve_stdin(case.stdin, fixtures))
+            result.common_out = runner.common_form(result.stdout)
+            result.common_err = runner.common_form(result.stderr)
+            result.files = runner.written()
+            results[system] = result
+        problems = compare(case, results["linux"], results["windows"])
+        print("%-45s %s" % (case.name, "same" if not problems else "DIFFERENT"))
+        for p in problems:
+            print("    " + p.replace("\n", "\n    "))
+        failures += bool(problems)
+    return failures
 
 
 if __name__ == "__main__":
