@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Times whole calls between two intercom processes in network namespaces and prints medians.
 
-  call_bench.py PROGRAM [--calls N] [--layout flat|nat] [--reference ENGINE_PEER]
+  call_bench.py PROGRAM [--calls N] [--layout flat|nat] [--reference ENGINE_PEER] [--windows EXE]
                 [--stun-host HOST] [--handshake-loss PERCENT] [--stun-loss PERCENT] [--stun-rfc5389-only]
 
 Figures per side: process start -> offer file written (offer side); answer applied on the
 offer side -> each side connected; connected -> final block; CPU seconds and peak RSS.
 With --reference (build/engine_peer: the same engine with nothing around it) the calls alternate
 between a pair of PROGRAM and a pair of the reference, and the ratios of the medians are printed.
+With --windows (the Windows program, run under wine in a prefix per side copied from WINEPREFIX)
+the calls alternate between a pair of PROGRAM, the Windows program offering to PROGRAM, and
+PROGRAM offering to the Windows program. A wine side's CPU seconds are those of its wine process
+tree; its wine server's are not counted.
 --stun-host replaces the STUN server's address (e.g. a name that does not resolve);
 --handshake-loss drops that share of the peers' STUN and DTLS packets at random, each way (flat
 layout); --stun-loss drops that share of the packets to and from the STUN server at random, each
@@ -79,10 +83,16 @@ def main():
     parser.add_argument("--handshake-loss", type=int, default=0, metavar="PERCENT")
     parser.add_argument("--stun-loss", type=int, default=0, metavar="PERCENT")
     parser.add_argument("--stun-rfc5389-only", action="store_true")
+    parser.add_argument("--windows", help="the Windows program (.exe), paired with PROGRAM in both roles under wine")
     args = parser.parse_args()
-    programs = {"program": os.path.abspath(args.program)}
+    program = os.path.abspath(args.program)
+    programs = {"program": (program, program)}  # name: (offering program, answering program)
     if args.reference:
-        programs["reference"] = os.path.abspath(args.reference)
+        programs["reference"] = (os.path.abspath(args.reference),) * 2
+    if args.windows:
+        exe = os.path.abspath(args.windows)
+        programs["windows offers"] = (exe, program)
+        programs["windows answers"] = (program, exe)
     nat_topology.start_network_test()
 
     samples = {name: {} for name in programs}
@@ -94,16 +104,19 @@ def main():
             topo.drop_handshake_packets(args.handshake_loss, at_random=True)
         if args.stun_loss:
             topo.drop_stun_server_packets(args.stun_loss, at_random=True)
+        commands = {name: (nat_call.side_command(offering, work, "offer"), nat_call.side_command(answering, work, "answer"))
+                    for name, (offering, answering) in programs.items()}
         for i in range(args.calls):
-            for name, program in programs.items():  # alternating, so both see the same machine load
-                offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"],
-                                                  os.path.join(work, "%s%d" % (name, i)),
+            for name, (offering, answering) in commands.items():  # alternating: all see the same machine load
+                offer, answer = nat_call.run_call(topo.host_a, offering + ["offer"], topo.host_b, answering + ["answer"],
+                                                  os.path.join(work, "%s%d" % (name.replace(" ", "-"), i)),
                                                   nat_call.program_env(args.stun_host or topo.stun_ip))
                 passed[name] += completed(offer, answer)
                 without_srflx[name] += sum(not has_srflx(side) for side in (offer, answer))
                 for key, value in figures(offer, answer).items():
                     if value is not None:
                         samples[name].setdefault(key, []).append(value)
+        nat_call.stop_wine_servers(work)
 
     print("layout %s, STUN %s%s%s%s" % (args.layout, args.stun_host or topo.stun_ip,
                                       " (RFC 5389 only)" if args.stun_rfc5389_only else "",

@@ -21,6 +21,8 @@ base URL the client is given:
     other-seat         the introduction names another seat than the requesting one
     unsafe-id          an introduction id that is not file-name safe ("../escape-<hex>")
     fixed-id/<id>      this introduction id every time
+    at/<unix>          issued at that time, with a nonce made from it: together with fixed-id, every
+                       request for the same seat gets the same bytes
     pretty             the envelope written indented with a final line end
     size/<n>           padded (with an unsigned extra member) to exactly n bytes
     endless            a 200 answer whose body never ends (no length is given; only the client
@@ -92,7 +94,7 @@ class Behaviour:
 
     def __init__(self, prefix):
         self.expired = self.other_seat = self.unsafe_id = self.pretty = self.endless = False
-        self.fixed_id = self.size = self.status = None
+        self.fixed_id = self.size = self.status = self.issued_at = None
         self.status_body = b""
         segments = [s for s in prefix.split("/") if s]
         i = 0
@@ -111,6 +113,9 @@ class Behaviour:
                 self.endless = True
             elif word == "fixed-id" and i < len(segments):
                 self.fixed_id = urllib.parse.unquote(segments[i])
+                i += 1
+            elif word == "at" and i < len(segments):
+                self.issued_at = int(segments[i])
                 i += 1
             elif word == "size" and i < len(segments):
                 self.size = int(segments[i])
@@ -145,11 +150,16 @@ class Authority:
         if behaviour.unsafe_id:
             intro_id = "../escape-" + uuid.uuid4().hex
         issued = now - 2 * self.lifetime if behaviour.expired else now
+        fixed = {}
+        if behaviour.issued_at is not None:
+            issued = behaviour.issued_at
+            fixed["nonce"] = "nonce-at-%d" % issued
         intro = signer.make_introduction(
             seat_id + "-other" if behaviour.other_seat else seat_id,
             introduction_id=intro_id,
             lifetime=self.lifetime,
             now=issued,
+            **fixed,
         )
         envelope = signer.sign_envelope(self.key, intro, self.issuer, self.entitlement)
         if behaviour.size is None:

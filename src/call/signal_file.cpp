@@ -1,11 +1,8 @@
 #include "call/signal_file.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-
 #include "core/output_contract.h"
-#include "core/posix_descriptor.h"
+#include "core/path_text.h"
+#include "core/replaced_file.h"
 #include "core/strict_json.h"
 
 namespace tavrin {
@@ -31,10 +28,7 @@ Result<std::string> signal_file_text(const webrtc::SessionDescription& descripti
 
 Result<void> write_signal_file(const std::string& path, const webrtc::SessionDescription& description) {
     std::string text = TRY(signal_file_text(description));
-    PosixDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file.valid()) return fail(Error::os(errno));
-    TRY_VOID(write_all(file.get(), text));
-    return file.close();
+    return write_replacing_file(path_from_text(path), text);
 }
 
 Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes) {
@@ -54,7 +48,7 @@ Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes) {
 }
 
 Result<webrtc::SessionDescription> read_signal_file(const std::string& path) {
-    std::string bytes = TRY(read_bounded_file(path, signal_file_limit));
+    std::string bytes = TRY(read_bounded_file(path_from_text(path), signal_file_limit));
     return parse_signal_file(bytes);
 }
 

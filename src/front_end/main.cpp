@@ -1,10 +1,4 @@
-#include <string>
-#include <vector>
-
 #include "front_end/program.h"
+#include "front_end/program_arguments.h"
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return tavrin::run_program(std::move(args));
-}
+int main(int argc, char** argv) { return tavrin::run_program(tavrin::program_arguments(argc, argv)); }

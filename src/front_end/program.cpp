@@ -12,6 +12,7 @@
 #include "call/call_flow.h"
 #include "core/error.h"
 #include "core/output_contract.h"
+#include "core/path_text.h"
 #include "core/status_line.h"
 #include "core/task_outcome.h"
 #include "core/text.h"
@@ -72,10 +73,10 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
     if (role == "present" || role == "accept" || role == "decline") {
         auto path = exactly_one_path(args);
         if (!path) co_return fail(path.error());
-        if (role == "present") co_return run_present(settings, *path, *devices.clock);  // prints its role line itself
+        if (role == "present") co_return run_present(settings, path_from_text(*path), *devices.clock);  // prints its role line itself
         status_line("ROLE", role);
-        if (role == "accept") co_return run_accept(settings, *path, *devices.clock);
-        co_return run_decline(settings, *path, *devices.clock);
+        if (role == "accept") co_return run_accept(settings, path_from_text(*path), *devices.clock);
+        co_return run_decline(settings, path_from_text(*path), *devices.clock);
     }
     if (role == "offer" || role == "answer") {
         status_line("ROLE", role);

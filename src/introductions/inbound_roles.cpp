@@ -1,5 +1,6 @@
 #include "introductions/inbound_roles.h"
 
+#include "core/path_text.h"
 #include "core/status_line.h"
 #include "introductions/inbound_introduction.h"
 
@@ -26,7 +27,7 @@ Result<void> run_accept(const Settings& settings, const std::filesystem::path& p
     status_line("LOCAL_SEAT_ID", relationship.local_seat_id);
     status_line("REMOTE_SEAT_ID", relationship.remote_seat_id);
     status_line("SOURCE_INTRODUCTION_ID", relationship.source_introduction_id);
-    status_line("RELATIONSHIP_PATH", accepted.path.string());
+    status_line("RELATIONSHIP_PATH", path_text(accepted.path));
     status_line("CONTACT_RELATIONSHIP_ESTABLISHED", "TRUE");
     return {};
 }

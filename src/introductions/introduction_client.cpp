@@ -1,5 +1,6 @@
 #include "introductions/introduction_client.h"
 
+#include "core/path_text.h"
 #include "core/status_line.h"
 #include "core/text.h"
 #include "introductions/local_files.h"
@@ -74,8 +75,8 @@ Result<void> run_introduction(const Settings& settings, HttpsPoster& poster, Clo
     status_line("SEAT_ENTITLEMENT_ID", persisted.authorized.seat_entitlement_id);
     status_line("INTRODUCTION_EXPIRES_AT_UNIX", introduction.expires_at_unix);
     status_line("ALM_ISSUER_ID", persisted.authorized.alm_issuer_id);
-    status_line("INTRODUCTION_JSON_PATH", persisted.json_path.string());
-    status_line("INTRODUCTION_QR_PATH", persisted.qr_path.string());
+    status_line("INTRODUCTION_JSON_PATH", path_text(persisted.json_path));
+    status_line("INTRODUCTION_QR_PATH", path_text(persisted.qr_path));
     status_line("SIGNED_INTRODUCTION_PERSISTED", "PASS");
     status_line("TAVRIN_QR_GENERATED", "PASS");
     status_line("ALM_NETWORK_INTRODUCTION_CLIENT", "PASS");

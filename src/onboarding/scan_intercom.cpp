@@ -1,3 +1,4 @@
+#include "core/path_text.h"
 #include "core/status_line.h"
 #include "core/strict_json.h"
 #include "introductions/inbound_introduction.h"
@@ -37,7 +38,7 @@ Result<void> accept(const Settings& settings, const std::filesystem::path& path,
     status_line("RELATIONSHIP_ID", accepted.relationship.relationship_id);
     status_line("LOCAL_SEAT_ID", accepted.relationship.local_seat_id);
     status_line("REMOTE_SEAT_ID", accepted.relationship.remote_seat_id);
-    status_line("RELATIONSHIP_PATH", accepted.path.string());
+    status_line("RELATIONSHIP_PATH", path_text(accepted.path));
     status_line("CONTACT_RELATIONSHIP_ESTABLISHED", "TRUE");
     status_line("SCAN_INTERCOM_ACCEPT", "PASS");
     return {};

@@ -1,7 +1,5 @@
 #include "platform/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
@@ -9,25 +7,8 @@ namespace tavrin {
 namespace {
 
 Result<const CurlLibrary*> open_curl() {
-    // The run-time name of libcurl's ABI 4, as every distribution installs it.
-    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return fail(Error::component(std::string("libcurl could not be loaded: ") + ::dlerror()));
     static CurlLibrary library;
-    std::string missing;
-    auto find = [&](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
-        if (!slot) missing += std::string(missing.empty() ? "" : ", ") + name;
-    };
-    find(library.global_init, "curl_global_init");
-    find(library.easy_init, "curl_easy_init");
-    find(library.easy_setopt, "curl_easy_setopt");
-    find(library.easy_perform, "curl_easy_perform");
-    find(library.easy_getinfo, "curl_easy_getinfo");
-    find(library.easy_cleanup, "curl_easy_cleanup");
-    find(library.easy_strerror, "curl_easy_strerror");
-    find(library.slist_append, "curl_slist_append");
-    find(library.slist_free_all, "curl_slist_free_all");
-    if (!missing.empty()) return fail(Error::component("libcurl lacks " + missing));
+    library = TRY(bind_curl_functions());
     if (CURLcode code = library.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
         return fail(Error::component(std::string("curl_global_init failed: ") + library.easy_strerror(code)));
     return &library;

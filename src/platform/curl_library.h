@@ -1,7 +1,8 @@
 #pragma once
 // libcurl, loaded on the first HTTPS request instead of at program start: with the TLS, Kerberos,
 // LDAP and SSH libraries it brings along it would be most of the start-up time and memory of every
-// other role, which never talks HTTPS.
+// other role, which never talks HTTPS. On Windows it is linked into the program (with Schannel, the
+// system's own TLS, it brings nothing along) and only its global initialisation waits.
 
 #include <curl/curl.h>
 
@@ -21,6 +22,10 @@ struct CurlLibrary {
     decltype(&curl_slist_append) slist_append;
     decltype(&curl_slist_free_all) slist_free_all;
 };
+
+// The functions of the system's libcurl: looked up in the shared library, or the linked-in ones.
+// One source per system (curl_library_<system>.cpp).
+Result<CurlLibrary> bind_curl_functions();
 
 // Loads libcurl and runs its global initialisation once per process; later calls return the same
 // library. Thread-safe. The library stays loaded until the process ends.

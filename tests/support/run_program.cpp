@@ -129,11 +129,4 @@ ProgramRun run_process(const std::string& program, const ProgramOptions& options
 
 ProgramRun run_program_process(const ProgramOptions& options) { return run_process(TAVRIN_PROGRAM, options); }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 }  // namespace tavrin::testing

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "slurp.h"
+
 namespace tavrin::testing {
 
 struct ProgramRun {
@@ -35,8 +37,5 @@ ProgramRun run_process(const std::string& program, const ProgramOptions& options
 
 // The same for the built program.
 ProgramRun run_program_process(const ProgramOptions& options);
-
-// Reads a whole file (test helper).
-std::string slurp(const std::string& path);
 
 }  // namespace tavrin::testing

@@ -2,7 +2,9 @@
 // and each reader fails with its own codes instead of hanging or growing without end.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -33,8 +35,14 @@ void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+#ifdef _WIN32
+// What the program prints for a Win32 error: the system's text for the number (wine's and Windows'
+// differ) and the number.
+std::string win32_error(int code) { return Error::os(std::error_code(code, std::system_category())).diagnostic(); }
+#else
 // A FIFO nobody writes to: opening it for reading the usual way would wait for a writer forever.
 void make_fifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+#endif
 
 struct BoundedCase {
     std::string name;
@@ -75,6 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("a\0b\nc\r\xff", 8), false},
         BoundedCase{"OneByteOver", [](const fs::path& d) { return file_with(d, "123456789"); },
                     code_diagnostic("TEST_FILE_TOO_LARGE"), true},
+#ifdef _WIN32
+        // A device never counts as a file; a folder does not open as one (access denied, 5).
+        BoundedCase{"NullDevice", [](const fs::path&) { return fs::path("NUL"); },
+                    code_diagnostic("TEST_FILE_NOT_REGULAR"), true},
+        BoundedCase{"Directory", [](const fs::path& d) { return d; }, win32_error(5), true},
+        BoundedCase{"Missing", [](const fs::path& d) { return d / "absent"; }, win32_error(2), true}),
+#else
         BoundedCase{"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); },
                     code_diagnostic("TEST_FILE_NOT_REGULAR"), true},
         BoundedCase{"FifoWithoutWriter",
@@ -86,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedCase{"Directory", [](const fs::path& d) { return d; }, "Is a directory (os error 21)", true},
         BoundedCase{"Missing", [](const fs::path& d) { return d / "absent"; },
                     "No such file or directory (os error 2)", true}),
+#endif
     [](const auto& info) { return info.param.name; });
 
 // Each reader of an outside file, with its own limit and codes.
@@ -145,6 +161,7 @@ TEST_P(ReaderLimit, AtTheLimitTheBytesAreRead) {
     EXPECT_TRUE(read.error().text().starts_with("JSON error: ")) << read.error().text();
 }
 
+#ifndef _WIN32
 TEST_P(ReaderLimit, AFifoIsNotRead) {
     const auto& c = GetParam();
     make_fifo(target());
@@ -152,6 +169,7 @@ TEST_P(ReaderLimit, AFifoIsNotRead) {
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().diagnostic(), code_diagnostic(std::string(c.limit.not_regular_code)));
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderLimit, ::testing::ValuesIn(kReaders),
                          [](const auto& info) { return info.param.name; });
@@ -167,9 +185,21 @@ void PrintTo(const PromptLineCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptLine : public ::testing::TestWithParam<PromptLineCase> {};
 
+// A stream that reads `input` (kept alive by the caller).
+Owned<std::FILE, std::fclose> stream_of(std::string& input) {
+#ifdef _WIN32
+    Owned<std::FILE, std::fclose> file(std::tmpfile());
+    if (file && (std::fwrite(input.data(), 1, input.size(), file.get()) != input.size() || std::fseek(file.get(), 0, SEEK_SET) != 0))
+        file.reset();
+    return file;
+#else
+    return Owned<std::FILE, std::fclose>(::fmemopen(input.data(), input.size(), "r"));
+#endif
+}
+
 TEST_P(PromptLine, IsBounded) {
     std::string input = GetParam().input;
-    Owned<std::FILE, std::fclose> in(::fmemopen(input.data(), input.size(), "r"));
+    Owned<std::FILE, std::fclose> in = stream_of(input);
     ASSERT_TRUE(in);
     testing::RecordingStatusSink prompt_text;  // kept off the test's own output
     auto path = prompt_path("P: ", in.get());

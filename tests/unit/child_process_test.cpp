@@ -1,3 +1,4 @@
+// ctest-system: linux
 // Running a program to its end: how its end is reported, and which standard streams it gets.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest-system: linux
 // The QR symbol and SVG picture of a stored introduction.
 
 #include <gtest/gtest.h>

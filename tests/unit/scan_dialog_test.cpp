@@ -1,3 +1,4 @@
+// ctest-system: linux
 #include <gtest/gtest.h>
 #include <unistd.h>
 

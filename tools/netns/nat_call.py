@@ -194,6 +194,34 @@ def bytes_match_problems(sender, receiver):
     return []
 
 
+WINE_RUN = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                        "tests", "windows", "wine_run.sh")
+
+
+def side_command(program, work, side_name):
+    """The command that runs `program` as one side. A Windows program (.exe) runs under wine in a
+    prefix of that side's own, a copy of the one WINEPREFIX names: wine's server owns a prefix's
+    sockets, so two namespaces sharing one would send from each other's addresses."""
+    if not program.endswith(".exe"):
+        return [program]
+    template = os.environ.get("WINEPREFIX")
+    if not template:
+        raise RuntimeError("WINEPREFIX must name a wine prefix to run %s in" % program)
+    prefix = os.path.join(work, "wine-" + side_name)
+    if not os.path.isdir(prefix):
+        subprocess.run(["cp", "-a", template, prefix], check=True)
+    return ["env", "WINEPREFIX=" + prefix, "sh", WINE_RUN, program]
+
+
+def stop_wine_servers(work):
+    """Ends the wine servers of the prefixes side_command made (each one started in its side's
+    namespace by the first program run there)."""
+    for name in os.listdir(work):
+        if name.startswith("wine-"):
+            subprocess.run(["env", "WINEPREFIX=" + os.path.join(work, name), "wineserver", "-k"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def program_env(stun_host):
     env = {k: v for k, v in os.environ.items() if not k.startswith("GST_")}
     env["TAVRIN_STUN_HOST"] = stun_host

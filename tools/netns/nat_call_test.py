@@ -8,6 +8,7 @@
   nat_call_test.py PROGRAM --answer-delay 45                 the answer file carried 45 s late
   nat_call_test.py PROGRAM --layout nat --stun-loss 20       every 5th packet to and from the STUN server lost
   nat_call_test.py PROGRAM --layout nat --dns-delay 3        the STUN server's name answered 3 s late
+  nat_call_test.py PROGRAM --offer-program X.exe             another program on one side (.exe: under wine)
 
 With the nat layout the peers sit in two private networks behind two NAT routers; the public
 side knows no route into either, so a call can only pass through server-reflexive candidates,
@@ -38,9 +39,11 @@ def reflexive_problems(topo, side, host):
     return [] if wanted in found else ["%s signal file lacks %s %s: %s" % (side.name, *wanted, found)]
 
 
-def one_call(program, topo, directory, expect_pass, answer_delay=0, stun_host=None):
-    offer, answer = nat_call.run_call(topo.host_a, [program, "offer"], topo.host_b, [program, "answer"], directory,
-                                      nat_call.program_env(stun_host or topo.stun_ip), answer_delay=answer_delay)
+def one_call(programs, topo, directory, expect_pass, answer_delay=0, stun_host=None):
+    offer_program, answer_program = programs
+    offer, answer = nat_call.run_call(topo.host_a, offer_program + ["offer"], topo.host_b, answer_program + ["answer"],
+                                      directory, nat_call.program_env(stun_host or topo.stun_ip),
+                                      answer_delay=answer_delay)
     problems = []
     if expect_pass:
         problems += nat_call.final_block_problems(offer) + nat_call.final_block_problems(answer)
@@ -72,8 +75,11 @@ def main():
     parser.add_argument("--dns-delay", type=float, default=None, metavar="SECONDS",
                         help="name the STUN server stun.test, with a name server that answers this late")
     parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
+    parser.add_argument("--offer-program", help="another program for the offering side (a .exe runs under wine)")
+    parser.add_argument("--answer-program", help="another program for the answering side (a .exe runs under wine)")
     args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
+    offer_program = os.path.abspath(args.offer_program or args.program)
+    answer_program = os.path.abspath(args.answer_program or args.program)
     nat_topology.start_network_test()
 
     failures = 0
@@ -88,9 +94,11 @@ def main():
         if args.dns_delay is not None:
             stun_host = "stun.test"
             topo.start_slow_name_server(work, stun_host, args.dns_delay)
+        programs = (nat_call.side_command(offer_program, work, "offer"),
+                    nat_call.side_command(answer_program, work, "answer"))
         for run in range(1, args.runs + 1):
             directory = os.path.join(work, "run%d" % run)
-            offer, answer, problems = one_call(args.program, topo, directory, not args.without_stun,
+            offer, answer, problems = one_call(programs, topo, directory, not args.without_stun,
                                                args.answer_delay, stun_host)
             if args.stun_loss:
                 print("  packets to and from the STUN server dropped so far: %s" % topo.stun_server_drops())
@@ -107,6 +115,7 @@ def main():
                 for side in (offer, answer):
                     print("  %s: %s" % (side.name, side.stderr.decode(errors="replace").strip()))
             failures += nat_call.report_run(run, problems, (offer, answer))
+        nat_call.stop_wine_servers(work)
     print("%d of %d calls as expected" % (args.runs - failures, args.runs))
     return 1 if failures else 0
 

@@ -1,12 +1,5 @@
 #include "call/webrtc/ice_addresses.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
-#include "core/releaser.h"
-
 namespace tavrin::webrtc {
 
 std::optional<HostPort> parse_stun_url(std::string_view url) {
@@ -17,20 +10,6 @@ std::optional<HostPort> parse_stun_url(std::string_view url) {
     auto colon = url.rfind(':');
     if (colon == std::string_view::npos) return HostPort{std::string(url), "3478"};
     return HostPort{std::string(url.substr(0, colon)), std::string(url.substr(colon + 1))};
-}
-
-std::vector<std::string> local_ipv4_addresses() {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return {};
-    Owned<ifaddrs, ::freeifaddrs> owner(list);
-    std::vector<std::string> outside, loopback;
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
-        char text[INET_ADDRSTRLEN] = {};
-        if (!::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text)) continue;
-        ((i->ifa_flags & IFF_LOOPBACK) ? loopback : outside).emplace_back(text);
-    }
-    return outside.empty() ? loopback : outside;
 }
 
 }  // namespace tavrin::webrtc

@@ -1,0 +1,37 @@
+# The tests of the Windows build, all labelled "windows", run by CTest on Linux under wine.
+#
+# - tavrin_unit_tests: the unit test files that hold for both systems, cross-built. A file that
+#   tests only Linux's own forms says so on a line `// ctest-system: linux`; the process tests start
+#   the Linux program and stay with the Linux build.
+# - Scripted tests (tests/windows/windows.cmake): the program under wine against the Linux build's
+#   on the same inputs, and calls between the two.
+#
+# Every wine process of the tests runs in this build tree's own prefix, made and started before
+# ctest by scripts/test-windows; a test that needs more prefixes copies that one.
+set(TAVRIN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(TAVRIN_WINE_RUN ${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${TAVRIN_WINE_PREFIX} ${TAVRIN_WINE_RUN})
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+list(TRANSFORM TAVRIN_LAYERS PREPEND tavrin_ OUTPUT_VARIABLE TAVRIN_LAYER_TARGETS)
+file(GLOB TAVRIN_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
+set(TAVRIN_WINDOWS_UNIT_TESTS)
+foreach(f ${TAVRIN_TEST_SOURCES})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+  file(STRINGS ${f} linux_only REGEX "^// (ctest-label: process|ctest-system: linux)$" LIMIT_COUNT 1)
+  if(NOT linux_only)
+    list(APPEND TAVRIN_WINDOWS_UNIT_TESTS ${f})
+  endif()
+endforeach()
+add_executable(tavrin_unit_tests ${TAVRIN_WINDOWS_UNIT_TESTS})
+set_target_properties(tavrin_unit_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+target_compile_options(tavrin_unit_tests PRIVATE ${TAVRIN_WARNINGS} -Wno-missing-field-initializers)
+target_link_libraries(tavrin_unit_tests PRIVATE ${TAVRIN_LAYER_TARGETS} GTest::gtest GTest::gmock GTest::gtest_main
+  JPEG::JPEG PkgConfig::QRCODEGEN)
+target_compile_definitions(tavrin_unit_tests PRIVATE TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# Listed when ctest runs, not at build time: building needs no wine.
+gtest_discover_tests(tavrin_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+  PROPERTIES LABELS windows)
+
+include(${CMAKE_SOURCE_DIR}/tests/windows/windows.cmake)

@@ -1,0 +1,286 @@
+#!/usr/bin/python3
+"""The Windows program under wine prints what the Linux program prints, on the same inputs.
+
+    same_output_test.py LINUX_PROGRAM WINDOWS_PROGRAM [--only NAME...]
+
+Every case runs both programs with the same arguments, standard input and settings, each with a
+fresh local store holding the seat "seat-a", and compares standard output, standard error, the exit
+status and the files written, byte for byte. Two things may differ and are put in a common form
+first: the local store's folder (wine's profile folder against a temporary one; its separators) and
+the text of an error the operating system reports (cases that expect one name the Windows error
+number it must carry). WINEPREFIX names the prefix to run in; wine sets LOCALAPPDATA from it.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+WINE_RUN = os.path.join(HERE, "wine_run.sh")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
+import make_fixtures  # noqa: E402
+
+SEAT = '{"seat_id":"seat-a"}'
+ISSUED = 1_700_000_000
+STORE = "<LOCALAPPDATA>"
+
+
+class Case:
+    """One run: arguments (FIXTURE/NAME is a signed fixture's path), standard input, settings
+    (KEY/NAME is a key of the fixtures), and what else the store holds before it. os_error: the
+    Windows error number the error line must end with, where the two systems word it their own way."""
+
+    def __init__(self, name, args, stdin=b"", env=None, seat=True, before=None, os_error=None):
+        self.name, self.args, self.stdin, self.env = name, args, stdin, env or {}
+        self.seat, self.before, self.os_error = seat, before, os_error
+
+
+def cases(fixture_names):
+    front = [
+        Case("no_arguments", []),
+        Case("leading_blank", [" offer"]),
+        Case("unknown_word", ["call"]),
+        Case("empty_word", [""]),
+        Case("present_without_path", ["present"]),
+        Case("decline_in_capitals_without_path", ["DECLINE"]),
+        Case("accept_with_two_paths", ["accept", "a", "b"]),
+        Case("scan_with_argument", ["scan-intercom", "x"]),
+        Case("add_with_empty_argument", ["add-intercom", ""]),
+        Case("introduction_with_argument", ["Introduction", "x"]),
+        Case("stun_host_with_line_feed", [], env={"TAVRIN_STUN_HOST": "a\nROLE=forged"}),
+        Case("introduction_without_service", ["introduction"], env={"TAVRIN_INTRODUCTION_SERVICE_URL": ""}),
+    ]
+    key = {"TAVRIN_INTRODUCTION_PUBLIC_KEY": "KEY/authority"}
+    inbound = [Case("present_" + n, ["present", "FIXTURE/" + n], env=key) for n in fixture_names]
+    inbound += [
+        Case("accept_valid", ["accept", "FIXTURE/valid"], env=key),
+        Case("accept_escapes", ["accept", "FIXTURE/escapes"], env=key),
+        Case("accept_own_seat", ["accept", "FIXTURE/own_seat"], env=key),
+        Case("accept_expired", ["accept", "FIXTURE/expired"], env=key),
+        Case("accept_without_seat", ["accept", "FIXTURE/valid"], env=key, seat=False),
+        Case("accept_again", ["accept", "FIXTURE/valid"], env=key, before=["accept", "FIXTURE/valid"], os_error=80),
+        Case("decline_valid", ["decline", "FIXTURE/valid"], env=key),
+        Case("decline_changed_issuer", ["decline", "FIXTURE/changed_alm_issuer_id"], env=key),
+        Case("present_non_ascii_name", ["present", "FIXTURE/intro-\u00e9t\u00e9 \u2713"], env=key),
+        Case("present_missing_file", ["present", "FIXTURE/absent"], env=key, os_error=2),
+        Case("present_directory", ["present", "FIXTURE/"], env=key, os_error=5),
+        Case("present_key_not_a_point", ["present", "FIXTURE/valid"], env={"TAVRIN_INTRODUCTION_PUBLIC_KEY":
+                                                                           "KEY/not_a_point"}),
+        Case("present_key_31_bytes", ["present", "FIXTURE/valid"], env={"TAVRIN_INTRODUCTION_PUBLIC_KEY": "KEY/short_31"}),
+        Case("present_other_authority", ["present", "FIXTURE/valid"], env={"TAVRIN_INTRODUCTION_PUBLIC_KEY":
+                                                                           "KEY/other_authority"}),
+    ]
+    # The answering side stops at the offer file: what the operator typed, and what it holds.
+    answer = [
+        Case("answer_no_input", ["answer"]),
+        Case("answer_blank_line", ["answer"], stdin=b"  \r\n"),
+        Case("answer_missing_offer", ["answer"], stdin=b"FIXTURE/absent\n", os_error=2),
+        Case("answer_offer_not_json", ["answer"], stdin=b"FIXTURE/not_json\r\n"),
+        Case("answer_offer_wrong_kind", ["answer"], stdin=b"FIXTURE/answer_kind\n"),
+        Case("answer_offer_array", ["answer"], stdin=b"FIXTURE/array_one\n"),
+        Case("answer_offer_without_media", ["answer"], stdin=b"FIXTURE/no_media\n"),
+    ]
+    # This seat's introduction from the local authority over HTTPS, by host name: Schannel checks a
+    # certificate's names only against DNS names. Fixed id and time: both programs get the same bytes.
+    service = {"TAVRIN_INTRODUCTION_PUBLIC_KEY": "AUTHORITY/public_key", "TAVRIN_CA_FILE": "AUTHORITY/ca_file"}
+    fixed = "SERVICE/fixed-id/intro-w-1/at/%d" % ISSUED
+    introduction = [
+        Case("introduction_fetched", ["introduction"], env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
+        Case("introduction_pretty", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed + "/pretty")),
+        Case("introduction_for_another_seat", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed + "/other-seat")),
+        Case("introduction_unsafe_id", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/unsafe-id/at/%d" % ISSUED)),
+        Case("introduction_http_error", ["introduction"],
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/status/503/busy%0Anow")),
+        Case("introduction_without_seat", ["introduction"], seat=False,
+             env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
+    ]
+    return front + inbound + answer + introduction
+
+
+def write_extra_fixtures(directory):
+    """Files for the cases beyond the signed ones."""
+    shutil.copyfile(os.path.join(directory, "valid.json"), os.path.join(directory, "intro-\u00e9t\u00e9 \u2713.json"))
+    extra = {
+        "not_json": "offer, please",
+        "answer_kind": json.dumps({"type": "answer", "sdp": "v=0\r\n"}),
+        "array_one": json.dumps(["offer"]),
+        "no_media": json.dumps({"type": "offer", "sdp": "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"}),
+    }
+    for name, text in extra.items():
+        with open(os.path.join(directory, name + ".json"), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def resolve(text, fixtures, keys, authority):
+    if text.startswith("SERVICE/"):
+        return "https://localhost:%d/%s" % (authority["port"], text[len("SERVICE/"):])
+    if text.startswith("AUTHORITY/"):
+        return authority[text[len("AUTHORITY/"):]]
+    if text.startswith("FIXTURE/"):
+        name = text[len("FIXTURE/"):]
+        return os.path.join(fixtures, name + ".json") if name else fixtures + "/"
+    if text.startswith("KEY/"):
+        return keys[text[len("KEY/"):]]
+    return text
+
+
+def resolve_stdin(data, fixtures):
+    return re.sub(rb"FIXTURE/([^\r\n]+)", lambda m: os.path.join(fixtures, m.group(1).decode() + ".json").encode(), data)
+
+
+class Runner:
+    """One program with its local store: the Linux one in a temporary folder, the Windows one in
+    the prefix's own LOCALAPPDATA."""
+
+    def __init__(self, program, work, windows):
+        self.program, self.windows = program, windows
+        self.cwd = os.path.join(work, "cwd")
+        if windows:
+            shown = self.wine(["cmd", "/c", "echo %LOCALAPPDATA%"], {}, b"").stdout.decode().strip()
+            unix = self.wine(["winepath", "-u", shown], {}, b"").stdout.decode().strip()
+            self.store_shown, self.store = shown, unix
+        else:
+            self.store = self.store_shown = os.path.join(work, "appdata")
+
+    def wine(self, command, env, stdin):
+        full = dict(os.environ, **env)
+        return subprocess.run(["sh", WINE_RUN] + command, input=stdin, capture_output=True, env=full, cwd=self.cwd,
+                              timeout=120)
+
+    def fresh_store(self, seat):
+        shutil.rmtree(os.path.join(self.store, "Tavrin"), ignore_errors=True)
+        shutil.rmtree(self.cwd, ignore_errors=True)
+        os.makedirs(self.cwd)
+        if seat:
+            os.makedirs(os.path.join(self.store, "Tavrin"))
+            with open(os.path.join(self.store, "Tavrin", "seat.json"), "w") as f:
+                f.write(SEAT)
+
+    def run(self, args, env, stdin):
+        env = dict({"TAVRIN_STUN_HOST": "127.0.0.1"}, **env)
+        if self.windows:
+            return self.wine([self.program] + args, env, stdin)
+        full = dict(os.environ, LOCALAPPDATA=self.store, **env)
+        return subprocess.run([self.program] + args, input=stdin, capture_output=True, env=full, cwd=self.cwd,
+                              timeout=120)
+
+    def common_form(self, data):
+        text = data.decode("utf-8", "replace")
+        if self.windows:
+            # The store's paths: the folder, then Windows' separators after it.
+            text = re.sub(re.escape(self.store_shown) + r"[^\n]*",
+                          lambda m: STORE + m.group(0)[len(self.store_shown):].replace("\\", "/"), text)
+        return text.replace(self.store_shown, STORE)
+
+    def written(self):
+        files = {}
+        for base, label in ((os.path.join(self.store, "Tavrin"), STORE), (self.cwd, "<CWD>")):
+            for root, _, names in os.walk(base):
+                for name in names:
+                    path = os.path.join(root, name)
+                    with open(path, "rb") as f:
+                        files[label + "/" + os.path.relpath(path, base)] = f.read()
+        return files
+
+
+OS_ERROR = re.compile(r"^Error: (.*) \(os error (\d+)\)\n$")
+
+
+def compare(case, linux, windows):
+    """The differences between the two runs, as lines of text; none when they agree."""
+    problems = []
+    if linux.returncode != windows.returncode:
+        problems.append("exit status %d on Linux, %d on Windows" % (linux.returncode, windows.returncode))
+    out_l, out_w = linux.common_out, windows.common_out
+    if out_l != out_w:
+        problems.append("standard output differs:\n--- Linux\n%s--- Windows\n%s" % (out_l, out_w))
+    err_l, err_w = linux.common_err, windows.common_err
+    if case.os_error is not None:
+        found = OS_ERROR.match(err_w)
+        if not found or int(found.group(2)) != case.os_error or not OS_ERROR.match(err_l):
+            problems.append("expected an operating system error %d on Windows (and one on Linux):\n%s%s"
+                            % (case.os_error, err_l, err_w))
+    elif err_l != err_w:
+        problems.append("standard error differs:\n--- Linux\n%s--- Windows\n%s" % (err_l, err_w))
+    if linux.files != windows.files:
+        problems.append("files differ: Linux %s, Windows %s" % (sorted(linux.files), sorted(windows.files)))
+    return problems
+
+
+class LocalAuthority:
+    """tools/introduction_authority.py on a port of its own, for as long as the cases run."""
+
+    def __init__(self, state_dir):
+        # Issued at ISSUED and valid to 2100, so that a fixed time still verifies today.
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(SOURCE, "tools", "introduction_authority.py"), "--state-dir", state_dir,
+             "--lifetime", str(4_102_444_800 - ISSUED)], stdout=subprocess.PIPE)
+
+    def __enter__(self):
+        return json.loads(self.process.stdout.readline())
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("linux_program")
+    parser.add_argument("windows_program")
+    parser.add_argument("--only", nargs="*", help="run only the cases of these names")
+    args = parser.parse_args()
+    if not os.environ.get("WINEPREFIX"):
+        sys.exit("WINEPREFIX must name the wine prefix to run in")
+
+    with tempfile.TemporaryDirectory(prefix="tavrin-same-output-") as work:
+        fixtures = os.path.join(work, "fixtures")
+        make_fixtures.main(fixtures)
+        write_extra_fixtures(fixtures)
+        with open(os.path.join(fixtures, "keys.json")) as f:
+            keys = json.load(f)["base64"]
+        signed = sorted(n[:-5] for n in os.listdir(fixtures) if n.endswith(".json") and n != "keys.json"
+                        and not n.startswith(("intro-", "not_json", "answer_kind", "array_one", "no_media")))
+        runners = {"linux": Runner(os.path.abspath(args.linux_program), os.path.join(work, "linux"), False),
+                   "windows": Runner(os.path.abspath(args.windows_program), os.path.join(work, "windows"), True)}
+        chosen = [c for c in cases(signed) if not args.only or c.name in args.only]
+        with LocalAuthority(os.path.join(work, "authority")) as authority:
+            failures = run_cases(chosen, runners, fixtures, keys, authority)
+    print("%d of %d cases give the same output" % (len(chosen) - failures, len(chosen)))
+    return 1 if failures else 0
+
+
+def run_cases(chosen, runners, fixtures, keys, authority):
+    failures = 0
+    for case in chosen:
+        results = {}
+        for system, runner in runners.items():
+            runner.fresh_store(case.seat)
+            env = {k: resolve(v, fixtures, keys, authority) for k, v in case.env.items()}
+            if case.before:
+                runner.run([resolve(a, fixtures, keys, authority) for a in case.before], env, b"")
+            result = runner.run([resolve(a, fixtures, keys, authority) for a in case.args], env,
+                                resolve_stdin(case.stdin, fixtures))
+            result.common_out = runner.common_form(result.stdout)
+            result.common_err = runner.common_form(result.stderr)
+            result.files = runner.written()
+            results[system] = result
+        problems = compare(case, results["linux"], results["windows"])
+        print("%-45s %s" % (case.name, "same" if not problems else "DIFFERENT"))
+        for p in problems:
+            print("    " + p.replace("\n", "\n    "))
+        failures += bool(problems)
+    return failures
+
+
+if __name__ == "__main__":
+    sys.exit(main())
