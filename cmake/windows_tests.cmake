@@ -4,7 +4,8 @@
 #   tests only Linux's own forms says so on a line `// ctest-system: linux`; the process tests start
 #   the Linux program and stay with the Linux build.
 # - Scripted tests (tests/windows/windows.cmake): the program under wine against the Linux build's
-#   on the same inputs, and calls between the two.
+#   on the same inputs, and calls between the two; and (tests/windows/devices.cmake) its camera,
+#   question box and viewer.
 #
 # Every wine process of the tests runs in this build tree's own prefix, made and started before
 # ctest by scripts/test-windows; a test that needs more prefixes copies that one.
@@ -34,4 +35,5 @@ target_compile_definitions(tavrin_unit_tests PRIVATE TAVRIN_SOURCE_DIR="${CMAKE_
 gtest_discover_tests(tavrin_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
   PROPERTIES LABELS windows)
 
+include(${CMAKE_SOURCE_DIR}/tests/windows/devices.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/windows/windows.cmake)
