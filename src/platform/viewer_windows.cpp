@@ -1,4 +1,5 @@
-// The Windows opener: cmd.exe /C start "" <path>, so the file's associated viewer shows it.
+// The Windows opener: cmd.exe's start command, so the file's associated viewer shows it. The path
+// travels in an environment variable of the interpreter's own (see windows_command_line.h).
 #include "platform/viewer.h"
 #include "platform/windows_command_line.h"
 
@@ -9,12 +10,21 @@
 #include <system_error>
 #include <vector>
 
+#include "core/releaser.h"
+
 namespace tavrin::platform {
 namespace {
 
 Error last_os_error() {
     return Error::os(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
 }
+
+struct OwnedHandle {
+    HANDLE handle = nullptr;
+    ~OwnedHandle() {
+        if (handle != nullptr) CloseHandle(handle);
+    }
+};
 
 // An inheritable copy of one of this process's standard handles (null when it has none).
 HANDLE inheritable_copy(DWORD which) {
@@ -26,19 +36,29 @@ HANDLE inheritable_copy(DWORD which) {
     return copy;
 }
 
-struct OwnedHandle {
-    HANDLE handle = nullptr;
-    ~OwnedHandle() {
-        if (handle != nullptr) CloseHandle(handle);
-    }
-};
+// The interpreter from the system folder, never a cmd.exe that happens to lie in the program's
+// folder or the current one.
+Result<std::wstring> system_command_interpreter() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return fail(last_os_error());
+    return std::wstring(folder, length) + L"\\cmd.exe";
+}
+
+// This process's environment with the path to show added.
+std::wstring viewer_environment(const std::filesystem::path& path) {
+    const Owned<wchar_t, FreeEnvironmentStringsW> own(GetEnvironmentStringsW());
+    return environment_block_with(own.get(), viewer_path_variable, path.native());
+}
 
 }  // namespace
 
 Result<void> open_with_system_viewer(const std::filesystem::path& path) {
-    const std::wstring line = viewer_command_line(path.wstring());
+    const std::wstring interpreter = TRY(system_command_interpreter());
+    const std::wstring line = viewer_command_line();
     std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
+    std::wstring environment = viewer_environment(path);
 
     OwnedHandle in{inheritable_copy(STD_INPUT_HANDLE)};
     OwnedHandle out{inheritable_copy(STD_OUTPUT_HANDLE)};
@@ -51,7 +71,8 @@ Result<void> open_with_system_viewer(const std::filesystem::path& path) {
     startup.hStdError = err.handle;
 
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(interpreter.c_str(), writable.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), nullptr, &startup, &process))
         return fail(last_os_error());
     OwnedHandle child{process.hProcess};
     OwnedHandle thread{process.hThread};

@@ -1,7 +1,9 @@
 #pragma once
-// Joining program arguments into one Windows command line (as CreateProcessW takes it).
+// Joining program arguments into one Windows command line (as CreateProcessW takes it), and the
+// command line and environment of the viewer's command interpreter.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::platform {
@@ -12,9 +14,20 @@ namespace tavrin::platform {
 // by one blank.
 std::wstring windows_command_line(const std::vector<std::wstring>& arguments);
 
-// cmd.exe /C start "" <path>. cmd.exe reads its own command line and treats & | < > ^ ( ) outside
-// double quotes as command syntax, so a path holding any of them is quoted as well: a folder named
-// "R&D" must not split the command in two.
-std::wstring viewer_command_line(const std::wstring& path);
+// The variable that carries the path of the file to show into the command interpreter.
+inline constexpr std::wstring_view viewer_path_variable = L"TAVRIN_VIEW_PATH";
+
+// cmd.exe /D /V:OFF /C start "" "%TAVRIN_VIEW_PATH%". cmd.exe reads & | < > ^ ( ) outside
+// double quotes as command syntax, and it expands %NAME% everywhere on its command line, between
+// quotes too; no quoting or escaping stops that. So the path is not written on the line: cmd.exe
+// takes it from the variable in one expansion, whose result is not read for % again, and inside
+// the quotes the rest is plain text (a Windows path holds no double quote). /V:OFF keeps !NAME!
+// unexpanded even where the registry turns delayed expansion on; /D skips AutoRun commands.
+std::wstring viewer_command_line();
+
+// A copy of an environment block (NAME=value entries, each ended by a NUL, the block by one more
+// NUL; null for none) with `name` set to `value`: an entry of that name in any letter case is
+// replaced, and the new entry goes where the block's case-blind order of names puts it.
+std::wstring environment_block_with(const wchar_t* block, std::wstring_view name, std::wstring_view value);
 
 }  // namespace tavrin::platform

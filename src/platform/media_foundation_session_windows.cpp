@@ -1,0 +1,32 @@
+#include "platform/media_foundation_session.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <mfapi.h>
+#include <objbase.h>
+
+#include "platform/hresult_error.h"
+
+namespace tavrin::platform {
+
+Result<std::unique_ptr<MediaFoundationSession>> MediaFoundationSession::start() {
+    std::unique_ptr<MediaFoundationSession> session(new MediaFoundationSession);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // A thread already in a single-threaded apartment keeps it, and Media Foundation works there
+    // too; only a successful call here is undone later (S_FALSE included).
+    if (SUCCEEDED(com))
+        session->com_initialised_ = true;
+    else if (com != RPC_E_CHANGED_MODE)
+        return fail(hresult_error("CoInitializeEx", com));
+    const HRESULT started = MFStartup(MF_VERSION, MFSTARTUP_LITE);
+    if (FAILED(started)) return fail(hresult_error("MFStartup", started));
+    session->media_foundation_started_ = true;
+    return session;
+}
+
+MediaFoundationSession::~MediaFoundationSession() {
+    if (media_foundation_started_) MFShutdown();
+    if (com_initialised_) CoUninitialize();
+}
+
+}  // namespace tavrin::platform
