@@ -1,8 +1,7 @@
 // Per-frame cost of the scan loop: grey decoding plus QR detection, for camera frames holding an
-// introduction's QR code. Prints the median milliseconds per frame, and beside it the floor:
-// zxing-cpp's ReadBarcodes alone on the same frame's grey picture.
+// introduction's QR code. Prints the median milliseconds per frame, and beside it the floor: the
+// QR reader alone on the same frame's grey picture. The reader is the build's (TAVRIN_QR_READER).
 
-#include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "../tests/support/scan_images.h"
 #include "onboarding/frame_scanner.h"
 #include "onboarding/grey_frame.h"
+#include "onboarding/qr_detector.h"
 
 namespace {
 
@@ -68,17 +68,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The floor: zxing-cpp's ReadBarcodes alone (QR only, its other hints at their defaults) on the
-// frame's full-resolution grey picture.
+// The floor: the reader alone, smaller copies allowed, on the frame's full-resolution grey picture.
 double reader_alone_ms(const tavrin::GreyFrame& grey) {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::ImageView view(grey.pixels.data(), static_cast<int>(grey.width), static_cast<int>(grey.height),
-                                ZXing::ImageFormat::Lum);
+    const tavrin::QrDetector detector;
     std::vector<double> ms;
     for (int i = 0; i < 21; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ZXing::ReadBarcodes(view, hints));
+        benchmark::DoNotOptimize(detector.decode_all(grey));
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return median(std::move(ms));

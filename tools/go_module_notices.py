@@ -9,7 +9,8 @@ cache when they are not there yet (-mod=readonly: go.mod and go.sum are never ch
     GOFLAGS=-mod=readonly ../../../../tools/go_module_notices.py --update ../../../../THIRD_PARTY_NOTICES
 
 The modules are those `go list -deps` names for the engine's package when built for Linux and for
-Windows (the two programs may link different packages), the main module left out. A module with
+Windows (the two programs may link different packages), each with the QR reader in (the build tag
+qrreader: Windows builds carry it), the main module left out. A module with
 no licence file ends the run with an error: its notice cannot be written.
 
 --update FILE replaces FILE's Go part (from its heading to the end) with the new one; without it
@@ -28,6 +29,8 @@ SUB = "-" * 78
 # Licence and notice files at the top of a module, as Go projects name them.
 LICENCE_FILE = re.compile(r"^(LICEN[CS]E|COPYING|NOTICE)([-._].*)?$", re.IGNORECASE)
 TARGETS = (("linux", "amd64"), ("windows", "amd64"))
+# Build tags whose files may link more modules: the engine's QR reader.
+TAGS = "qrreader"
 
 
 def go_command():
@@ -44,7 +47,7 @@ def linked_modules():
     template = "{{with .Module}}{{if not .Main}}{{.Path}}\t{{.Version}}\t{{.Dir}}{{end}}{{end}}"
     for goos, goarch in TARGETS:
         env = dict(os.environ, GOOS=goos, GOARCH=goarch, CGO_ENABLED="1")
-        listing = subprocess.run([go_command(), "list", "-deps", "-f", template, "."],
+        listing = subprocess.run([go_command(), "list", "-tags", TAGS, "-deps", "-f", template, "."],
                                  check=True, capture_output=True, text=True, env=env).stdout
         for line in listing.splitlines():
             if line:
@@ -104,7 +107,7 @@ def go_part():
     out = [RULE, HEADING, RULE, "",
            "Made by tools/go_module_notices.py from the engine's go.mod and go.sum; run it again",
            "rather than editing this part. The engine is built with the Go toolchain named below",
-           "and links these modules (Linux and Windows builds together).",
+           "and links these modules (Linux and Windows builds together, with the QR reader).",
            ""]
     goroot = go_env("GOROOT")
     out += entry("Go standard library and runtime", go_env("GOVERSION"), licence_files(goroot))

@@ -1,5 +1,7 @@
 #pragma once
-// Finds and decodes QR codes in grey frames. Made once and reused for every frame of a scan.
+// Finds and decodes QR codes in grey frames. Made once and reused for every frame of a scan. The
+// reader behind it is chosen when building (TAVRIN_QR_READER): zxing-cpp, or the Go reader in the
+// WebRTC engine's archive where zxing-cpp is not built.
 
 #include <memory>
 #include <string>
@@ -16,7 +18,7 @@ public:
     QrDetector(const QrDetector&) = delete;
     QrDetector& operator=(const QrDetector&) = delete;
 
-    // Whether zxing-cpp, after the frame itself, also looks at its own smaller copies of it (which
+    // Whether the reader, after the frame itself, also looks at its own smaller copies of it (which
     // reads codes too large, blurred or low in contrast for the frame itself). Not worth it on a
     // picture that is already small.
     enum class Downscaled { AlsoTried, NotTried };

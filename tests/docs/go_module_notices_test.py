@@ -17,7 +17,8 @@ BSD3 = "Redistribution and use in source and binary forms, with or without\nmodi
 APACHE = "Apache License\nVersion 2.0, January 2004"
 
 # Each case: the modules (licence files by name), what the engine imports, and the outcome.
-# "main" imports are in every build; "windows" ones only in the Windows build.
+# "main" imports are in every build; "windows" ones only in the Windows build; "qrreader" ones only
+# with that build tag.
 CASES = [
     {
         "name": "listed: imported modules with their licence files; not listed: the main module, a required module no package of which is imported",
@@ -28,11 +29,12 @@ CASES = [
             "example.com/lowercase": {"license.md": MIT},
             "example.com/unused": {"LICENSE": MIT},
             "example.com/windowsonly": {"LICENSE": MIT},
+            "example.com/qrreaderonly": {"LICENSE": MIT},
         },
         "imports": {"main": ["example.com/mit/sub", "example.com/bsd", "example.com/apache", "example.com/lowercase"],
-                    "windows": ["example.com/windowsonly"]},
+                    "windows": ["example.com/windowsonly"], "qrreader": ["example.com/qrreaderonly"]},
         "listed": {"example.com/mit": "MIT", "example.com/bsd": "BSD-3-Clause", "example.com/apache": "Apache-2.0",
-                   "example.com/lowercase": "MIT", "example.com/windowsonly": "MIT"},
+                   "example.com/lowercase": "MIT", "example.com/windowsonly": "MIT", "example.com/qrreaderonly": "MIT"},
         "texts": [MIT, BSD3, APACHE, "Example Apache notice"],
     },
     {

@@ -1,6 +1,8 @@
 #pragma once
-// Signed introduction files for tests, made at test time by the stand-alone Python signer
-// (tests/introductions_inbound/make_fixtures.py), never by the program's own code.
+// Signed introduction files for tests, made by the stand-alone Python signer
+// (tests/introductions_inbound/make_fixtures.py), never by the program's own code: at test time, or
+// for a test program that cannot start it (Windows, under wine) at build time into the folder
+// TAVRIN_INTRODUCTION_FIXTURES names.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_program.h"
+#include "slurp.h"
 #include "temp_dir.h"
 
 namespace tavrin::testing {
@@ -27,7 +30,7 @@ public:
         return fixtures;
     }
 
-    std::filesystem::path file(const std::string& name) const { return dir_.path() / (name + ".json"); }
+    std::filesystem::path file(const std::string& name) const { return dir() / (name + ".json"); }
     std::string text(const std::string& name) const { return slurp(file(name).string()); }
     // Base64 public keys: authority, other_authority, not_a_point, x_zero_sign_set, y_equals_p,
     // short_31, long_33.
@@ -43,14 +46,20 @@ public:
     }
 
 private:
+#ifdef TAVRIN_INTRODUCTION_FIXTURES
+    IntroductionFixtures() { keys_ = nlohmann::json::parse(slurp(dir() / "keys.json")); }
+    std::filesystem::path dir() const { return TAVRIN_INTRODUCTION_FIXTURES; }
+#else
     IntroductionFixtures() {
         const ProgramRun made = run_process(
             "/usr/bin/python3",
             {.args = {std::string(TAVRIN_SOURCE_DIR) + "/tests/introductions_inbound/make_fixtures.py", dir_.path().string()}});
         if (made.exit_status != 0) throw std::runtime_error("make_fixtures.py failed: " + made.err);
-        keys_ = nlohmann::json::parse(slurp((dir_.path() / "keys.json").string()));
+        keys_ = nlohmann::json::parse(slurp(dir() / "keys.json"));
     }
+    std::filesystem::path dir() const { return dir_.path(); }
     TempDir dir_;
+#endif
     nlohmann::json keys_;
 };
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "../support/input_stream.h"
 #include "../support/program_texts.h"
 #include "../support/recording_status_sink.h"
 #include "../support/temp_dir.h"
@@ -185,21 +186,9 @@ void PrintTo(const PromptLineCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptLine : public ::testing::TestWithParam<PromptLineCase> {};
 
-// A stream that reads `input` (kept alive by the caller).
-Owned<std::FILE, std::fclose> stream_of(std::string& input) {
-#ifdef _WIN32
-    Owned<std::FILE, std::fclose> file(std::tmpfile());
-    if (file && (std::fwrite(input.data(), 1, input.size(), file.get()) != input.size() || std::fseek(file.get(), 0, SEEK_SET) != 0))
-        file.reset();
-    return file;
-#else
-    return Owned<std::FILE, std::fclose>(::fmemopen(input.data(), input.size(), "r"));
-#endif
-}
-
 TEST_P(PromptLine, IsBounded) {
     std::string input = GetParam().input;
-    Owned<std::FILE, std::fclose> in = stream_of(input);
+    auto in = testing::input_stream(input);
     ASSERT_TRUE(in);
     testing::RecordingStatusSink prompt_text;  // kept off the test's own output
     auto path = prompt_path("P: ", in.get());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../support/input_stream.h"
 #include "../support/recording_status_sink.h"
 #include "core/releaser.h"
 #include "call/prompt.h"
@@ -22,8 +23,7 @@ class PromptPath : public ::testing::TestWithParam<PromptCase> {};
 
 TEST_P(PromptPath, TrimsWhiteSpaceOnly) {
     std::string input = GetParam().input;
-    Owned<std::FILE, std::fclose> in(
-        input.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(input.data(), input.size(), "r"));
+    auto in = testing::input_stream(input);
     ASSERT_TRUE(in);
     testing::RecordingStatusSink printed;
     auto path = prompt_path("ENTER OFFER JSON PATH: ", in.get());

@@ -1,3 +1,5 @@
+// QrDetector over zxing-cpp, the reader of the Linux build (TAVRIN_QR_READER=zxing).
+
 #include "onboarding/qr_detector.h"
 
 #include <ZXing/ReadBarcode.h>

@@ -1,0 +1,186 @@
+//go:build qrreader
+
+// Finding and reading the QR codes of a grey picture with gozxing: its binarizer, finder and grid
+// sampler and its error correction; the payload bytes come from qr_segments.go.
+package main
+
+import (
+	"errors"
+
+	"github.com/makiuchi-d/gozxing"
+	"github.com/makiuchi-d/gozxing/common"
+	"github.com/makiuchi-d/gozxing/common/reedsolomon"
+	multidetector "github.com/makiuchi-d/gozxing/multi/qrcode/detector"
+	"github.com/makiuchi-d/gozxing/qrcode/decoder"
+	"github.com/makiuchi-d/gozxing/qrcode/detector"
+)
+
+// An 8-bit grey picture whose rows start `stride` bytes apart.
+type greyPicture struct {
+	pixels                []byte
+	width, height, stride int
+}
+
+// Search every row for finder patterns, not every few: a camera frame's code may be small.
+var findHints = map[gozxing.DecodeHintType]interface{}{gozxing.DecodeHintType_TRY_HARDER: true}
+
+// A code read, with where it lies in the picture (for the order of several): the rows its finder
+// and alignment patterns span, and their mean column.
+type readCode struct {
+	payload              []byte
+	top, bottom, centreX float64
+}
+
+// readQRCodes gives the payload of every code that reads, in reading order: rows of codes from
+// the top, each row from the left. With trySmaller, a picture in which nothing reads is looked at
+// again at a third of its size, where a large code's blur and noise average out.
+func readQRCodes(picture greyPicture, trySmaller bool) ([][]byte, error) {
+	codes, err := readAt(picture, 1)
+	if err != nil {
+		return nil, err
+	}
+	if len(codes) == 0 && trySmaller {
+		if smaller, ok := shrunk(picture, smallerScale); ok {
+			if codes, err = readAt(smaller, smallerScale); err != nil {
+				return nil, err
+			}
+		}
+	}
+	orderForReading(codes)
+	payloads := make([][]byte, len(codes))
+	for i, c := range codes {
+		payloads[i] = c.payload
+	}
+	return payloads, nil
+}
+
+// readAt reads the codes of one picture; `scale` maps its coordinates back to the frame's.
+func readAt(picture greyPicture, scale int) ([]readCode, error) {
+	source, err := gozxing.NewPlanarYUVLuminanceSource(picture.pixels, picture.stride, picture.height,
+		0, 0, picture.width, picture.height, false)
+	if err != nil {
+		return nil, err
+	}
+	matrix, err := gozxing.NewHybridBinarizer(source).GetBlackMatrix()
+	if err != nil {
+		return nil, err
+	}
+	// The multi-code finder first; it turns down lone patterns that the single-code one still
+	// pairs up, so that one comes second.
+	found, _ := multidetector.NewMultiDetector(matrix).DetectMulti(findHints)
+	codes := decodeAll(found, scale)
+	if len(codes) == 0 {
+		if one, err := detector.NewDetector(matrix).Detect(findHints); err == nil {
+			codes = decodeAll([]*common.DetectorResult{one}, scale)
+		}
+	}
+	return codes, nil
+}
+
+func decodeAll(found []*common.DetectorResult, scale int) []readCode {
+	var codes []readCode
+	for _, f := range found {
+		data, version, err := correctedData(f.GetBits())
+		if err != nil {
+			continue
+		}
+		payload, err := segmentBytes(data, version)
+		if err != nil {
+			continue
+		}
+		codes = append(codes, placed(payload, f.GetPoints(), float64(scale)))
+	}
+	return codes
+}
+
+func placed(payload []byte, points []gozxing.ResultPoint, scale float64) readCode {
+	c := readCode{payload: payload}
+	if len(points) == 0 {
+		return c
+	}
+	c.top, c.bottom = points[0].GetY(), points[0].GetY()
+	for _, p := range points {
+		c.top, c.bottom = min(c.top, p.GetY()), max(c.bottom, p.GetY())
+		c.centreX += p.GetX()
+	}
+	c.top, c.bottom, c.centreX = c.top*scale, c.bottom*scale, c.centreX/float64(len(points))*scale
+	return c
+}
+
+// orderForReading sorts codes as text is read: of two codes side by side (their spans of rows
+// overlap) the left one first, otherwise the upper one. A few codes at most: an insertion sort.
+func orderForReading(codes []readCode) {
+	before := func(a, b readCode) bool {
+		if a.top <= b.bottom && b.top <= a.bottom {
+			return a.centreX < b.centreX
+		}
+		return a.top < b.top
+	}
+	for i := 1; i < len(codes); i++ {
+		for j := i; j > 0 && before(codes[j], codes[j-1]); j-- {
+			codes[j], codes[j-1] = codes[j-1], codes[j]
+		}
+	}
+}
+
+var qrCorrector = reedsolomon.NewReedSolomonDecoder(reedsolomon.GenericGF_QR_CODE_FIELD_256)
+
+// correctedData gives a sampled code's data codewords after error correction, and its version. A
+// code that does not read as it is is read once more as its mirror image.
+func correctedData(bits *gozxing.BitMatrix) ([]byte, int, error) {
+	parser, err := decoder.NewBitMatrixParser(bits)
+	if err != nil {
+		return nil, 0, err
+	}
+	data, version, err := dataCodewords(parser)
+	if err == nil {
+		return data, version, nil
+	}
+	parser.Remask()
+	parser.SetMirror(true)
+	if _, e := parser.ReadVersion(); e != nil {
+		return nil, 0, err
+	}
+	if _, e := parser.ReadFormatInformation(); e != nil {
+		return nil, 0, err
+	}
+	parser.Mirror()
+	if data, version, e := dataCodewords(parser); e == nil {
+		return data, version, nil
+	}
+	return nil, 0, err
+}
+
+func dataCodewords(parser *decoder.BitMatrixParser) ([]byte, int, error) {
+	version, err := parser.ReadVersion()
+	if err != nil {
+		return nil, 0, err
+	}
+	format, err := parser.ReadFormatInformation()
+	if err != nil {
+		return nil, 0, err
+	}
+	codewords, err := parser.ReadCodewords()
+	if err != nil {
+		return nil, 0, err
+	}
+	blocks, err := decoder.DataBlock_GetDataBlocks(codewords, version, format.GetErrorCorrectionLevel())
+	if err != nil {
+		return nil, 0, err
+	}
+	var data []byte
+	for _, block := range blocks {
+		words := block.GetCodewords()
+		ints := make([]int, len(words))
+		for i, w := range words {
+			ints[i] = int(w)
+		}
+		if err := qrCorrector.Decode(ints, len(words)-block.GetNumDataCodewords()); err != nil {
+			return nil, 0, errors.New("too many errors to correct")
+		}
+		for _, v := range ints[:block.GetNumDataCodewords()] {
+			data = append(data, byte(v))
+		}
+	}
+	return data, version.GetVersionNumber(), nil
+}

@@ -1,0 +1,93 @@
+//go:build qrreader
+
+// The QR reader's C interface: a grey picture in, the payload bytes of its codes out.
+package main
+
+/*
+#include <stdlib.h>
+#include "qr_reader.h"
+*/
+import "C"
+
+import (
+	"errors"
+	"unsafe"
+)
+
+// Reads every QR code in an 8-bit grey picture of width × height pixels whose rows start `stride`
+// bytes apart. With try_smaller != 0 a picture that gives nothing is looked at again at a smaller
+// scale. On success *codes holds the payloads (none when no code reads) and NULL is returned;
+// otherwise the error's text, to be freed with tavrin_engine_free. The picture is only read, and
+// only during the call.
+//
+//export tavrin_qr_read
+func tavrin_qr_read(pixels *C.uint8_t, width, height, stride, trySmaller C.int32_t, codes *C.tavrin_qr_codes) *C.char {
+	*codes = C.tavrin_qr_codes{}
+	return cError(func() (err error) {
+		defer guard(&err)
+		picture, err := pictureAt(unsafe.Pointer(pixels), int(width), int(height), int(stride))
+		if err != nil {
+			return err
+		}
+		payloads, err := readQRCodes(picture, trySmaller != 0)
+		if err != nil {
+			return err
+		}
+		toC(payloads, codes)
+		return nil
+	}())
+}
+
+// pictureAt views C memory as a picture: the rows up to the last pixel of the last one.
+func pictureAt(pixels unsafe.Pointer, width, height, stride int) (greyPicture, error) {
+	if pixels == nil || width <= 0 || height <= 0 || stride < width {
+		return greyPicture{}, errors.New("QR reader: no picture, or a row stride shorter than its width")
+	}
+	return greyPicture{
+		pixels: unsafe.Slice((*byte)(pixels), stride*(height-1)+width),
+		width:  width,
+		height: height,
+		stride: stride,
+	}, nil
+}
+
+// Releases what tavrin_qr_read put in *codes and empties it; an empty one is left as it is.
+//
+//export tavrin_qr_codes_free
+func tavrin_qr_codes_free(codes *C.tavrin_qr_codes) {
+	if codes == nil {
+		return
+	}
+	C.free(unsafe.Pointer(codes.bytes))
+	C.free(unsafe.Pointer(codes.sizes))
+	*codes = C.tavrin_qr_codes{}
+}
+
+// toC copies the payloads into C memory, one block for the bytes and one for the sizes.
+func toC(payloads [][]byte, codes *C.tavrin_qr_codes) {
+	if len(payloads) == 0 {
+		return
+	}
+	total := 0
+	for _, p := range payloads {
+		total += len(p)
+	}
+	// One byte more, so that payloads that are all empty still get a block of their own.
+	bytes := (*C.uint8_t)(C.malloc(C.size_t(total + 1)))
+	sizes := (*C.int32_t)(C.malloc(C.size_t(len(payloads)) * C.size_t(unsafe.Sizeof(C.int32_t(0)))))
+	if bytes == nil || sizes == nil {
+		C.free(unsafe.Pointer(bytes))
+		C.free(unsafe.Pointer(sizes))
+		panic("out of memory for the QR payloads")
+	}
+	byteSlice := unsafe.Slice((*byte)(unsafe.Pointer(bytes)), total+1)
+	sizeSlice := unsafe.Slice((*C.int32_t)(sizes), len(payloads))
+	at := 0
+	for i, p := range payloads {
+		at += copy(byteSlice[at:], p)
+		sizeSlice[i] = C.int32_t(len(p))
+	}
+	codes.bytes = bytes
+	codes.sizes = sizes
+	codes.count = C.int32_t(len(payloads))
+}
