@@ -13,6 +13,12 @@ set(TAVRIN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(TAVRIN_WINE_RUN ${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh)
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${TAVRIN_WINE_PREFIX} ${TAVRIN_WINE_RUN})
 
+# Wine 8.0 lacks bcryptprimitives.dll, which the Go runtime loads at start-up: the tests' prefix
+# gets a stand-in (scripts/test-windows puts it in the prefix's system folder).
+add_library(bcryptprimitives SHARED tests/windows/process_prng.c)
+set_target_properties(bcryptprimitives PROPERTIES PREFIX "" OUTPUT_NAME bcryptprimitives)
+target_link_libraries(bcryptprimitives PRIVATE bcrypt)
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 list(TRANSFORM TAVRIN_LAYERS PREPEND tavrin_ OUTPUT_VARIABLE TAVRIN_LAYER_TARGETS)

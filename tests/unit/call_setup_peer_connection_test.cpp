@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "../support/wine.h"
 #include "call/webrtc/peer_connection.h"
 
 namespace tavrin::webrtc {
@@ -105,6 +106,9 @@ std::uint32_t ssrc_of(const std::vector<std::uint8_t>& p) {
 }
 
 TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
+#ifdef _WIN32
+    if (testing::under_wine()) GTEST_SKIP() << "wine's loopback adapter gives the engine no candidate";
+#endif
     Peer offerer, answerer;
     ASSERT_NO_FATAL_FAILURE(offerer.build());
     ASSERT_NO_FATAL_FAILURE(answerer.build());

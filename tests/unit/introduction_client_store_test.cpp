@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/os_errors.h"
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
@@ -68,7 +69,7 @@ TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
     std::ofstream(outbound() / "intro-1.svg") << "old";
     auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{\"a\":1}");
     ASSERT_FALSE(stored);
-    EXPECT_EQ(stored.error().diagnostic(), "File exists (os error 17)");
+    EXPECT_EQ(stored.error().diagnostic(), testing::file_exists_text());
     EXPECT_EQ(slurp((outbound() / "intro-1.json").string()), "{\"a\":1}");
     EXPECT_EQ(slurp((outbound() / "intro-1.svg").string()), "old");
 }

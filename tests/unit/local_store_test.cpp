@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "../support/os_errors.h"
 #include "../support/local_seat.h"
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
@@ -66,7 +67,7 @@ TEST_F(LocalStoreTest, UnsetLocalAppDataIsReported) {
 
 TEST_F(LocalStoreTest, SeatFileThatIsADirectoryGivesTheOsError) {
     std::filesystem::create_directories(dir_.path() / "Tavrin" / "seat.json");
-    EXPECT_EQ(local_seat_id(settings_).error().diagnostic(), "Is a directory (os error 21)");
+    EXPECT_EQ(local_seat_id(settings_).error().diagnostic(), testing::folder_read_as_file_text());
 }
 
 struct WriteCase {
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     LocalStore, WriteNewFile,
     ::testing::Values(
         WriteCase{"NewName", with_old_file, "new", "OK"},
-        WriteCase{"ExistingFile", with_old_file, "old", "File exists (os error 17)"},
+        WriteCase{"ExistingFile", with_old_file, "old", testing::file_exists_text()},
+#ifndef _WIN32  // links need a privilege on Windows, and wine makes none
         WriteCase{"LinkToExistingFile",
                   [](const auto& dir) {
                       with_old_file(dir);
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::create_symlink(dir / "nowhere", dir / "link");
                   },
                   "link", "File exists (os error 17)"},
-        WriteCase{"MissingDirectory", with_old_file, "no/such", "No such file or directory (os error 2)"}),
+#endif
+        WriteCase{"MissingDirectory", with_old_file, "no/such", testing::folder_not_found_text()}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WriteNewFile, WritesLargeContentWhole) {
@@ -129,8 +132,8 @@ TEST(WriteNewFile, WritesLargeContentWhole) {
 TEST(ReadWholeFile, ReportsTheOsError) {
     TempDir dir;
     EXPECT_EQ(read_whole_file(dir.path() / "absent", seat_file_limit).error().diagnostic(),
-              "No such file or directory (os error 2)");
-    EXPECT_EQ(read_whole_file(dir.path(), seat_file_limit).error().diagnostic(), "Is a directory (os error 21)");
+              testing::file_not_found_text());
+    EXPECT_EQ(read_whole_file(dir.path(), seat_file_limit).error().diagnostic(), testing::folder_read_as_file_text());
 }
 
 TEST(CreateDirectories, AcceptsExistingAndRefusesAFileInTheWay) {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <variant>
 
+#include "../support/os_errors.h"
 #include "../support/introduction_fixtures.h"
 #include "../support/local_seat.h"
 #include "../support/program_texts.h"
@@ -334,7 +335,7 @@ TEST_F(ScanFlowTest, SecondAcceptanceOfTheSameCodeFailsAndKeepsItsFile) {
 
     camera_ = CameraScript{.grabs = {{qr_frame(fixtures().text("valid"))}}};
     const std::string out = run(testing::said_yes);
-    EXPECT_EQ(diagnostic_of(result_), "File exists (os error 17)");
+    EXPECT_EQ(diagnostic_of(result_), testing::file_exists_text());
     EXPECT_EQ(out, presented_lines);
 
     const auto scanned = files_in(inbound_dir());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/os_errors.h"
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
 #include "call/signal_file.h"
@@ -115,10 +116,10 @@ TEST_F(SignalFileOnDisk, WritingReplacesALongerFileAndReadsBack) {
 TEST_F(SignalFileOnDisk, FileSystemErrorsPassUnchanged) {
     auto missing = read_signal_file((dir_.path() / "absent.json").string());
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().text(), testing::file_not_found_text());
     auto unwritable = write_signal_file((dir_.path() / "no-such-dir" / "k2d-answer.json").string(), {SdpType::Answer, ""});
     ASSERT_FALSE(unwritable);
-    EXPECT_EQ(unwritable.error().text(), "No such file or directory (os error 2)");
+    EXPECT_EQ(unwritable.error().text(), testing::folder_not_found_text());
 }
 
 }  // namespace

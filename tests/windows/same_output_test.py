@@ -6,9 +6,9 @@
 Every case runs both programs with the same arguments, standard input and settings, each with a
 fresh local store holding the seat "seat-a", and compares standard output, standard error, the exit
 status and the files written, byte for byte. Two things may differ and are put in a common form
-first: the local store's folder (wine's profile folder against a temporary one; its separators) and
-the text of an error the operating system reports (cases that expect one name the Windows error
-number it must carry). WINEPREFIX names the prefix to run in; wine sets LOCALAPPDATA from it.
+first: the local store's folder (wine's profile folder against a temporary one; its separators), the
+time a contact was accepted at, and the text of an error the operating system reports (cases that
+expect one name the Windows error number it must carry). WINEPREFIX names the prefix to run in; wine sets LOCALAPPDATA from it.
 """
 
 import argparse
@@ -78,8 +78,8 @@ def cases(fixture_names):
     ]
     # The answering side stops at the offer file: what the operator typed, and what it holds.
     answer = [
-        Case("answer_no_input", ["answer"]),
-        Case("answer_blank_line", ["answer"], stdin=b"  \r\n"),
+        Case("answer_no_input", ["answer"], os_error=3),
+        Case("answer_blank_line", ["answer"], stdin=b"  \r\n", os_error=3),
         Case("answer_missing_offer", ["answer"], stdin=b"FIXTURE/absent\n", os_error=2),
         Case("answer_offer_not_json", ["answer"], stdin=b"FIXTURE/not_json\r\n"),
         Case("answer_offer_wrong_kind", ["answer"], stdin=b"FIXTURE/answer_kind\n"),
@@ -144,6 +144,7 @@ class Runner:
     def __init__(self, program, work, windows):
         self.program, self.windows = program, windows
         self.cwd = os.path.join(work, "cwd")
+        os.makedirs(self.cwd)
         if windows:
             shown = self.wine(["cmd", "/c", "echo %LOCALAPPDATA%"], {}, b"").stdout.decode().strip()
             unix = self.wine(["winepath", "-u", shown], {}, b"").stdout.decode().strip()
@@ -188,10 +189,11 @@ class Runner:
                 for name in names:
                     path = os.path.join(root, name)
                     with open(path, "rb") as f:
-                        files[label + "/" + os.path.relpath(path, base)] = f.read()
+                        files[label + "/" + os.path.relpath(path, base)] = ACCEPTED_AT.sub(b"<TIME>", f.read())
         return files
 
 
+ACCEPTED_AT = re.compile(rb'(?<="accepted_at_unix": )[0-9]+')
 OS_ERROR = re.compile(r"^Error: (.*) \(os error (\d+)\)\n$")
 
 
@@ -212,7 +214,10 @@ def compare(case, linux, windows):
     elif err_l != err_w:
         problems.append("standard error differs:\n--- Linux\n%s--- Windows\n%s" % (err_l, err_w))
     if linux.files != windows.files:
-        problems.append("files differ: Linux %s, Windows %s" % (sorted(linux.files), sorted(windows.files)))
+        for name in sorted(set(linux.files) | set(windows.files)):
+            if linux.files.get(name) != windows.files.get(name):
+                problems.append("%s differs:\n--- Linux\n%r\n--- Windows\n%r" % (name, linux.files.get(name),
+                                                                                windows.files.get(name)))
     return problems
 
 
