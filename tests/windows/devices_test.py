@@ -44,8 +44,7 @@ class Prefix:
 
     def __init__(self, base, work):
         self.path = os.path.join(work, "prefix")
-        if os.path.isdir(base):
-            subprocess.run(["cp", "-a", base, self.path], check=True)
+        subprocess.run(["cp", "-a", base, self.path], check=True)
         self.env = dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("DISPLAY", None)
         self.env.pop("TAVRIN_WINE_DISPLAY", None)
@@ -289,8 +288,8 @@ def main():
     parser.add_argument("--viewer-stand-in", required=True)
     args = parser.parse_args()
     base = os.environ.get("WINEPREFIX")
-    if not base:
-        sys.exit("WINEPREFIX must name the wine prefix to copy")
+    if not base or not os.path.isdir(base):
+        sys.exit("WINEPREFIX must name the wine prefix to copy (scripts/test-windows makes it)")
     checks = Checks()
     with tempfile.TemporaryDirectory(prefix="tavrin-devices-") as work:
         with Prefix(base, work) as prefix:
