@@ -21,6 +21,12 @@ type greyPicture struct {
 	width, height, stride int
 }
 
+// Modules per side of the smallest and the largest symbol.
+const (
+	smallestSymbol = 21
+	largestSymbol  = 177
+)
+
 // Search every row for finder patterns, not every few: a camera frame's code may be small.
 var findHints = map[gozxing.DecodeHintType]interface{}{gozxing.DecodeHintType_TRY_HARDER: true}
 
@@ -68,29 +74,66 @@ func readAt(picture greyPicture, scale int) ([]readCode, error) {
 	// The multi-code finder first; it turns down lone patterns that the single-code one still
 	// pairs up, so that one comes second.
 	found, _ := multidetector.NewMultiDetector(matrix).DetectMulti(findHints)
-	codes := decodeAll(found, scale)
+	codes := decodeAll(matrix, found, scale)
 	if len(codes) == 0 {
 		if one, err := detector.NewDetector(matrix).Detect(findHints); err == nil {
-			codes = decodeAll([]*common.DetectorResult{one}, scale)
+			codes = decodeAll(matrix, []*common.DetectorResult{one}, scale)
 		}
 	}
 	return codes, nil
 }
 
-func decodeAll(found []*common.DetectorResult, scale int) []readCode {
+func decodeAll(matrix *gozxing.BitMatrix, found []*common.DetectorResult, scale int) []readCode {
 	var codes []readCode
 	for _, f := range found {
-		data, version, err := correctedData(f.GetBits())
+		payload, err := decodeGrid(f.GetBits())
 		if err != nil {
-			continue
+			payload, err = decodeOtherSizes(matrix, f)
 		}
-		payload, err := segmentBytes(data, version)
-		if err != nil {
-			continue
+		if err == nil {
+			codes = append(codes, placed(payload, f.GetPoints(), float64(scale)))
 		}
-		codes = append(codes, placed(payload, f.GetPoints(), float64(scale)))
 	}
 	return codes
+}
+
+func decodeGrid(bits *gozxing.BitMatrix) ([]byte, error) {
+	data, version, err := correctedData(bits)
+	if err != nil {
+		return nil, err
+	}
+	return segmentBytes(data, version)
+}
+
+// decodeOtherSizes samples a code found but not read again as the next smaller and larger sizes
+// of symbol. The finder guesses the size from its patterns' width, which blur or the scaling of a
+// picture easily widen or narrow by a few per cent: enough to miss a large code by a size or two.
+func decodeOtherSizes(matrix *gozxing.BitMatrix, found *common.DetectorResult) ([]byte, error) {
+	points := found.GetPoints()
+	if len(points) < 3 {
+		return nil, errors.New("no finder patterns")
+	}
+	bottomLeft, topLeft, topRight := points[0], points[1], points[2]
+	var alignment *detector.AlignmentPattern
+	if len(points) > 3 {
+		alignment, _ = points[3].(*detector.AlignmentPattern)
+	}
+	guess := found.GetBits().GetWidth()
+	for _, step := range []int{-4, 4, -8, 8} {
+		side := guess + step
+		if side < smallestSymbol || side > largestSymbol {
+			continue
+		}
+		transform := detector.Detector_createTransform(topLeft, topRight, bottomLeft, alignment, side)
+		bits, e := detector.Detector_sampleGrid(matrix, transform, side)
+		if e != nil {
+			continue
+		}
+		if payload, e := decodeGrid(bits); e == nil {
+			return payload, nil
+		}
+	}
+	return nil, errors.New("no other size of symbol reads")
 }
 
 func placed(payload []byte, points []gozxing.ResultPoint, scale float64) readCode {
