@@ -1,7 +1,7 @@
 //go:build qrreader
 
-// Finding and reading the QR codes of a grey picture with gozxing: its binarizer, finder and grid
-// sampler and its error correction; the payload bytes come from qr_segments.go.
+// Finding and reading the QR codes of a grey picture with gozxing's binarizer, finders and grid
+// sampler; the codewords come from qr_codewords.go, the payload bytes from qr_segments.go.
 package main
 
 import (
@@ -9,9 +9,7 @@ import (
 
 	"github.com/makiuchi-d/gozxing"
 	"github.com/makiuchi-d/gozxing/common"
-	"github.com/makiuchi-d/gozxing/common/reedsolomon"
 	multidetector "github.com/makiuchi-d/gozxing/multi/qrcode/detector"
-	"github.com/makiuchi-d/gozxing/qrcode/decoder"
 	"github.com/makiuchi-d/gozxing/qrcode/detector"
 )
 
@@ -71,8 +69,8 @@ func readAt(picture greyPicture, scale int) ([]readCode, error) {
 	if err != nil {
 		return nil, err
 	}
-	// The multi-code finder first; it turns down lone patterns that the single-code one still
-	// pairs up, so that one comes second.
+	// The multi-code finder first; when nothing it found reads, the single-code finder, which
+	// picks its three patterns its own way, has a try too.
 	found, _ := multidetector.NewMultiDetector(matrix).DetectMulti(findHints)
 	codes := decodeAll(matrix, found, scale)
 	if len(codes) == 0 {
@@ -164,66 +162,4 @@ func orderForReading(codes []readCode) {
 			codes[j], codes[j-1] = codes[j-1], codes[j]
 		}
 	}
-}
-
-var qrCorrector = reedsolomon.NewReedSolomonDecoder(reedsolomon.GenericGF_QR_CODE_FIELD_256)
-
-// correctedData gives a sampled code's data codewords after error correction, and its version. A
-// code that does not read as it is is read once more as its mirror image.
-func correctedData(bits *gozxing.BitMatrix) ([]byte, int, error) {
-	parser, err := decoder.NewBitMatrixParser(bits)
-	if err != nil {
-		return nil, 0, err
-	}
-	data, version, err := dataCodewords(parser)
-	if err == nil {
-		return data, version, nil
-	}
-	parser.Remask()
-	parser.SetMirror(true)
-	if _, e := parser.ReadVersion(); e != nil {
-		return nil, 0, err
-	}
-	if _, e := parser.ReadFormatInformation(); e != nil {
-		return nil, 0, err
-	}
-	parser.Mirror()
-	if data, version, e := dataCodewords(parser); e == nil {
-		return data, version, nil
-	}
-	return nil, 0, err
-}
-
-func dataCodewords(parser *decoder.BitMatrixParser) ([]byte, int, error) {
-	version, err := parser.ReadVersion()
-	if err != nil {
-		return nil, 0, err
-	}
-	format, err := parser.ReadFormatInformation()
-	if err != nil {
-		return nil, 0, err
-	}
-	codewords, err := parser.ReadCodewords()
-	if err != nil {
-		return nil, 0, err
-	}
-	blocks, err := decoder.DataBlock_GetDataBlocks(codewords, version, format.GetErrorCorrectionLevel())
-	if err != nil {
-		return nil, 0, err
-	}
-	var data []byte
-	for _, block := range blocks {
-		words := block.GetCodewords()
-		ints := make([]int, len(words))
-		for i, w := range words {
-			ints[i] = int(w)
-		}
-		if err := qrCorrector.Decode(ints, len(words)-block.GetNumDataCodewords()); err != nil {
-			return nil, 0, errors.New("too many errors to correct")
-		}
-		for _, v := range ints[:block.GetNumDataCodewords()] {
-			data = append(data, byte(v))
-		}
-	}
-	return data, version.GetVersionNumber(), nil
 }
