@@ -50,6 +50,10 @@ def one_call(programs, topo, directory, expect_pass, answer_delay=0, stun_host=N
         problems += nat_call.bytes_match_problems(offer, answer) + nat_call.bytes_match_problems(answer, offer)
         if topo.layout == "nat":
             problems += reflexive_problems(topo, offer, topo.host_a) + reflexive_problems(topo, answer, topo.host_b)
+        if problems:  # where each side said it could be reached
+            for side in (offer, answer):
+                name = os.path.join(side.directory, "k2d-%s.json" % side.name)
+                problems.append("%s candidates: %s" % (side.name, candidates(name) if os.path.exists(name) else "-"))
     else:
         for side in (offer, answer):
             if side.returncode != 1:

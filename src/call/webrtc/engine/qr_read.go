@@ -1,7 +1,7 @@
 //go:build qrreader
 
-// Finding and reading the QR codes of a grey picture with gozxing: its binarizer, finder and grid
-// sampler and its error correction; the payload bytes come from qr_segments.go.
+// Finding and reading the QR codes of a grey picture with gozxing's binarizer, finders and grid
+// sampler; the codewords come from qr_codewords.go, the payload bytes from qr_segments.go.
 package main
 
 import (
@@ -9,9 +9,7 @@ import (
 
 	"github.com/makiuchi-d/gozxing"
 	"github.com/makiuchi-d/gozxing/common"
-	"github.com/makiuchi-d/gozxing/common/reedsolomon"
 	multidetector "github.com/makiuchi-d/gozxing/multi/qrcode/detector"
-	"github.com/makiuchi-d/gozxing/qrcode/decoder"
 	"github.com/makiuchi-d/gozxing/qrcode/detector"
 )
 
@@ -20,6 +18,12 @@ type greyPicture struct {
 	pixels                []byte
 	width, height, stride int
 }
+
+// Modules per side of the smallest and the largest symbol.
+const (
+	smallestSymbol = 21
+	largestSymbol  = 177
+)
 
 // Search every row for finder patterns, not every few: a camera frame's code may be small.
 var findHints = map[gozxing.DecodeHintType]interface{}{gozxing.DecodeHintType_TRY_HARDER: true}
@@ -65,32 +69,69 @@ func readAt(picture greyPicture, scale int) ([]readCode, error) {
 	if err != nil {
 		return nil, err
 	}
-	// The multi-code finder first; it turns down lone patterns that the single-code one still
-	// pairs up, so that one comes second.
+	// The multi-code finder first; when nothing it found reads, the single-code finder, which
+	// picks its three patterns its own way, has a try too.
 	found, _ := multidetector.NewMultiDetector(matrix).DetectMulti(findHints)
-	codes := decodeAll(found, scale)
+	codes := decodeAll(matrix, found, scale)
 	if len(codes) == 0 {
 		if one, err := detector.NewDetector(matrix).Detect(findHints); err == nil {
-			codes = decodeAll([]*common.DetectorResult{one}, scale)
+			codes = decodeAll(matrix, []*common.DetectorResult{one}, scale)
 		}
 	}
 	return codes, nil
 }
 
-func decodeAll(found []*common.DetectorResult, scale int) []readCode {
+func decodeAll(matrix *gozxing.BitMatrix, found []*common.DetectorResult, scale int) []readCode {
 	var codes []readCode
 	for _, f := range found {
-		data, version, err := correctedData(f.GetBits())
+		payload, err := decodeGrid(f.GetBits())
 		if err != nil {
-			continue
+			payload, err = decodeOtherSizes(matrix, f)
 		}
-		payload, err := segmentBytes(data, version)
-		if err != nil {
-			continue
+		if err == nil {
+			codes = append(codes, placed(payload, f.GetPoints(), float64(scale)))
 		}
-		codes = append(codes, placed(payload, f.GetPoints(), float64(scale)))
 	}
 	return codes
+}
+
+func decodeGrid(bits *gozxing.BitMatrix) ([]byte, error) {
+	data, version, err := correctedData(bits)
+	if err != nil {
+		return nil, err
+	}
+	return segmentBytes(data, version)
+}
+
+// decodeOtherSizes samples a code found but not read again as the next smaller and larger sizes
+// of symbol. The finder guesses the size from its patterns' width, which blur or the scaling of a
+// picture easily widen or narrow by a few per cent: enough to miss a large code by a size or two.
+func decodeOtherSizes(matrix *gozxing.BitMatrix, found *common.DetectorResult) ([]byte, error) {
+	points := found.GetPoints()
+	if len(points) < 3 {
+		return nil, errors.New("no finder patterns")
+	}
+	bottomLeft, topLeft, topRight := points[0], points[1], points[2]
+	var alignment *detector.AlignmentPattern
+	if len(points) > 3 {
+		alignment, _ = points[3].(*detector.AlignmentPattern)
+	}
+	guess := found.GetBits().GetWidth()
+	for _, step := range []int{-4, 4, -8, 8} {
+		side := guess + step
+		if side < smallestSymbol || side > largestSymbol {
+			continue
+		}
+		transform := detector.Detector_createTransform(topLeft, topRight, bottomLeft, alignment, side)
+		bits, e := detector.Detector_sampleGrid(matrix, transform, side)
+		if e != nil {
+			continue
+		}
+		if payload, e := decodeGrid(bits); e == nil {
+			return payload, nil
+		}
+	}
+	return nil, errors.New("no other size of symbol reads")
 }
 
 func placed(payload []byte, points []gozxing.ResultPoint, scale float64) readCode {
@@ -121,66 +162,4 @@ func orderForReading(codes []readCode) {
 			codes[j], codes[j-1] = codes[j-1], codes[j]
 		}
 	}
-}
-
-var qrCorrector = reedsolomon.NewReedSolomonDecoder(reedsolomon.GenericGF_QR_CODE_FIELD_256)
-
-// correctedData gives a sampled code's data codewords after error correction, and its version. A
-// code that does not read as it is is read once more as its mirror image.
-func correctedData(bits *gozxing.BitMatrix) ([]byte, int, error) {
-	parser, err := decoder.NewBitMatrixParser(bits)
-	if err != nil {
-		return nil, 0, err
-	}
-	data, version, err := dataCodewords(parser)
-	if err == nil {
-		return data, version, nil
-	}
-	parser.Remask()
-	parser.SetMirror(true)
-	if _, e := parser.ReadVersion(); e != nil {
-		return nil, 0, err
-	}
-	if _, e := parser.ReadFormatInformation(); e != nil {
-		return nil, 0, err
-	}
-	parser.Mirror()
-	if data, version, e := dataCodewords(parser); e == nil {
-		return data, version, nil
-	}
-	return nil, 0, err
-}
-
-func dataCodewords(parser *decoder.BitMatrixParser) ([]byte, int, error) {
-	version, err := parser.ReadVersion()
-	if err != nil {
-		return nil, 0, err
-	}
-	format, err := parser.ReadFormatInformation()
-	if err != nil {
-		return nil, 0, err
-	}
-	codewords, err := parser.ReadCodewords()
-	if err != nil {
-		return nil, 0, err
-	}
-	blocks, err := decoder.DataBlock_GetDataBlocks(codewords, version, format.GetErrorCorrectionLevel())
-	if err != nil {
-		return nil, 0, err
-	}
-	var data []byte
-	for _, block := range blocks {
-		words := block.GetCodewords()
-		ints := make([]int, len(words))
-		for i, w := range words {
-			ints[i] = int(w)
-		}
-		if err := qrCorrector.Decode(ints, len(words)-block.GetNumDataCodewords()); err != nil {
-			return nil, 0, errors.New("too many errors to correct")
-		}
-		for _, v := range ints[:block.GetNumDataCodewords()] {
-			data = append(data, byte(v))
-		}
-	}
-	return data, version.GetVersionNumber(), nil
 }

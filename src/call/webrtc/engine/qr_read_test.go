@@ -6,6 +6,7 @@ import (
 	"bytes"
 	"fmt"
 	"math/rand"
+	"strings"
 	"testing"
 	"unsafe"
 
@@ -177,6 +178,36 @@ func TestSmallerLookReadsABlurredCode(t *testing.T) {
 	}
 	if got := read(t, p, true); len(got) != 1 || got[0] != "a large code seen out of focus" {
 		t.Errorf("read %q", got)
+	}
+}
+
+// inkSpread darkens each pixel to the darkest of itself and its neighbours to the left and above:
+// every dark module a pixel wider and taller, as ink spreads on paper.
+func inkSpread(p greyPicture) greyPicture {
+	out := blank(p.width, p.height)
+	for y := 0; y < p.height; y++ {
+		for x := 0; x < p.width; x++ {
+			v := p.pixels[y*p.stride+x]
+			if x > 0 {
+				v = min(v, p.pixels[y*p.stride+x-1])
+			}
+			if y > 0 {
+				v = min(v, p.pixels[(y-1)*p.stride+x])
+			}
+			out.pixels[y*out.stride+x] = v
+		}
+	}
+	return out
+}
+
+// With three pixels a module, a pixel of spread ink makes the finder patterns look a seventh
+// wider than they are, and a large code is taken for a smaller size of symbol.
+func TestLargeCodeWithSpreadInkReads(t *testing.T) {
+	payload := strings.Repeat("i", 700)
+	p := blank(400, 400)
+	draw(t, p, payload, 20, 20, 3)
+	if got := read(t, inkSpread(p), false); len(got) != 1 || got[0] != payload {
+		t.Errorf("read %d codes", len(got))
 	}
 }
 

@@ -22,9 +22,12 @@ import (
 //
 //export tavrin_qr_read
 func tavrin_qr_read(pixels *C.uint8_t, width, height, stride, trySmaller C.int32_t, codes *C.tavrin_qr_codes) *C.char {
-	*codes = C.tavrin_qr_codes{}
 	return cError(func() (err error) {
 		defer guard(&err)
+		if codes == nil {
+			return errors.New("QR reader: nowhere to put the codes")
+		}
+		*codes = C.tavrin_qr_codes{}
 		picture, err := pictureAt(unsafe.Pointer(pixels), int(width), int(height), int(stride))
 		if err != nil {
 			return err
