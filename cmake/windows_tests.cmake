@@ -49,7 +49,7 @@ add_dependencies(tavrin_unit_tests tavrin_introduction_fixtures)
 target_compile_definitions(tavrin_unit_tests PRIVATE TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   TAVRIN_INTRODUCTION_FIXTURES="${fixtures}")
 # Listed when ctest runs, not at build time: building needs no wine.
-gtest_discover_tests(tavrin_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+gtest_discover_tests(tavrin_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 NO_PRETTY_VALUES
   PROPERTIES LABELS windows)
 
 include(${CMAKE_SOURCE_DIR}/tests/windows/devices.cmake)
