@@ -59,12 +59,12 @@ void deliver_event(PeerEvents& events, std::int32_t kind, std::int32_t value, co
                    std::int32_t size) {
     switch (kind) {
         case TAVRIN_EVENT_CONNECTION_STATE:
-            if (auto state = connection_state_from_engine(value); state && !events.quiet)
-                events.handler->on_peer_connection_state_change(*state);
+            if (auto state = connection_state_from_engine(value))
+                events.state_reports.deliver([&] { events.handler->on_peer_connection_state_change(*state); });
             break;
         case TAVRIN_EVENT_GATHERING_STATE:
-            if (auto state = gathering_state_from_engine(value); state && !events.quiet)
-                events.handler->on_ice_gathering_state_change(*state);
+            if (auto state = gathering_state_from_engine(value))
+                events.state_reports.deliver([&] { events.handler->on_ice_gathering_state_change(*state); });
             break;
         case TAVRIN_EVENT_RTP_PACKET:
             events.remote_track->deliver(TrackEvent{std::vector<std::uint8_t>(data, data + size)});
@@ -74,7 +74,8 @@ void deliver_event(PeerEvents& events, std::int32_t kind, std::int32_t value, co
             break;
         case TAVRIN_EVENT_ENGINE_FAULT:
             // The engine could not carry on with this connection: report it as failed.
-            if (!events.quiet) events.handler->on_peer_connection_state_change(PeerConnectionState::Failed);
+            events.state_reports.deliver(
+                [&] { events.handler->on_peer_connection_state_change(PeerConnectionState::Failed); });
             break;
     }
 }

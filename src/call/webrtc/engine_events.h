@@ -2,12 +2,12 @@
 // Events of the engine, routed by peer-connection handle to what the program made of that peer:
 // its handler and its remote track. Events of a handle that is no longer routed are dropped.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "call/webrtc/buffered_remote_track.h"
 #include "call/webrtc/peer_connection.h"
+#include "call/webrtc/state_reports.h"
 
 namespace tavrin::webrtc {
 
@@ -16,7 +16,7 @@ struct PeerEvents {
 
     std::shared_ptr<Handler> handler;
     std::shared_ptr<BufferedRemoteTrack> remote_track = std::make_shared<BufferedRemoteTrack>();
-    std::atomic<bool> quiet{false};  // set when closing: state changes are no longer reported
+    StateReports state_reports;  // silenced when closing: state changes are no longer reported
 };
 
 // Registers the program's event sink with the engine; safe to call any number of times.

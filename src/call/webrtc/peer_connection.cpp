@@ -102,7 +102,7 @@ public:
         : handle_(handle), events_(std::move(events)) {}
 
     ~EnginePeerConnection() override {
-        events_->quiet = true;
+        events_->state_reports.silence();
         stop_routing(handle_);
         tavrin_peer_release(handle_);
         events_->remote_track->end();
@@ -146,7 +146,7 @@ public:
     Result<void> close() override {
         if (closed_) return {};
         closed_ = true;
-        events_->quiet = true;
+        events_->state_reports.silence();
         auto closed = engine_result("closing", tavrin_peer_close(handle_));
         events_->remote_track->end();
         events_->handler->on_peer_connection_state_change(PeerConnectionState::Closed);
