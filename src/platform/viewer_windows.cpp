@@ -7,24 +7,16 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/releaser.h"
+#include "core/win32_handle.h"
 
 namespace tavrin::platform {
 namespace {
 
-Error last_os_error() {
-    return Error::os(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-}
-
-struct OwnedHandle {
-    HANDLE handle = nullptr;
-    ~OwnedHandle() {
-        if (handle != nullptr) CloseHandle(handle);
-    }
-};
+// A standard handle for the child: none (null) where this process has none to lend.
+HANDLE lent(const Win32Handle& handle) { return handle.valid() ? handle.get() : nullptr; }
 
 // An inheritable copy of one of this process's standard handles (null when it has none).
 HANDLE inheritable_copy(DWORD which) {
@@ -41,7 +33,7 @@ HANDLE inheritable_copy(DWORD which) {
 Result<std::wstring> system_command_interpreter() {
     wchar_t folder[MAX_PATH];
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return fail(last_os_error());
+    if (length == 0 || length >= MAX_PATH) return fail(last_win32_error());
     return std::wstring(folder, length) + L"\\cmd.exe";
 }
 
@@ -60,26 +52,26 @@ Result<void> open_with_system_viewer(const std::filesystem::path& path) {
     writable.push_back(L'\0');
     std::wstring environment = viewer_environment(path);
 
-    OwnedHandle in{inheritable_copy(STD_INPUT_HANDLE)};
-    OwnedHandle out{inheritable_copy(STD_OUTPUT_HANDLE)};
-    OwnedHandle err{inheritable_copy(STD_ERROR_HANDLE)};
+    const Win32Handle in(inheritable_copy(STD_INPUT_HANDLE));
+    const Win32Handle out(inheritable_copy(STD_OUTPUT_HANDLE));
+    const Win32Handle err(inheritable_copy(STD_ERROR_HANDLE));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.handle;
-    startup.hStdOutput = out.handle;
-    startup.hStdError = err.handle;
+    startup.hStdInput = lent(in);
+    startup.hStdOutput = lent(out);
+    startup.hStdError = lent(err);
 
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(interpreter.c_str(), writable.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), nullptr, &startup, &process))
-        return fail(last_os_error());
-    OwnedHandle child{process.hProcess};
-    OwnedHandle thread{process.hThread};
+        return fail(last_win32_error());
+    const Win32Handle child(process.hProcess);
+    const Win32Handle thread(process.hThread);
 
-    if (WaitForSingleObject(child.handle, INFINITE) == WAIT_FAILED) return fail(last_os_error());
+    if (WaitForSingleObject(child.get(), INFINITE) == WAIT_FAILED) return fail(last_win32_error());
     DWORD exit_code = 0;
-    if (!GetExitCodeProcess(child.handle, &exit_code)) return fail(last_os_error());
+    if (!GetExitCodeProcess(child.get(), &exit_code)) return fail(last_win32_error());
     if (exit_code != 0) return fail_code("QR_DISPLAY_FAILED");
     return {};
 }
