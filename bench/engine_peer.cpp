@@ -1,7 +1,8 @@
 // The reference peer of the call benchmark: the same engine and the same signal files and prompts
 // as the program, and nothing else (no runtime, no Opus, no banner). It sends 100 RTP packets of a
 // fixed payload 20 ms apart, waits for the peer's 100, and ends with the program's last line, so
-// bench/call_bench.py can time it exactly like the program and compare the two.
+// bench/call_bench.py can time it exactly like the program and compare the two. It prints the
+// engine's connection states as the program does.
 //
 //   engine_peer offer|answer
 
@@ -31,6 +32,7 @@ struct Events : webrtc::Handler {
     int packets = 0;
 
     void on_peer_connection_state_change(webrtc::PeerConnectionState s) override {
+        status_line("CONNECTION_STATE", webrtc::to_string(s));
         update([&] { connected = connected || s == webrtc::PeerConnectionState::Connected; });
     }
     void on_ice_gathering_state_change(webrtc::IceGatheringState s) override {
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
 
     webrtc::Configuration configuration;
     configuration.ice_servers.push_back({std::string("stun:") + (stun ? stun : "") + ":19302"});
+    if (const char* log = std::getenv("TAVRIN_ENGINE_LOG")) configuration.engine_log = log;
     auto events = std::make_shared<Events>();
     auto peer = need(webrtc::build_peer_connection(configuration, events));
     auto track = need(peer->add_track(webrtc::TrackDescription{}));

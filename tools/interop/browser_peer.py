@@ -94,6 +94,9 @@ def run(args, browser):
         if not wait_for(browser, lambda s: s["connection"] == "connected", 60, last):
             return "no connection (state %s)" % last.get("connection")
         say("WEBRTC_DIFFERENT_NETWORK_CONNECTION", "PASS")
+        if last.get("connectMs") is not None:
+            # The state above is polled; the page's own clock has when it changed.
+            say("ANSWER_APPLIED_TO_CONNECTED_MS", "%.1f" % last["connectMs"])
         # The tone keeps going until the far side's packets are in and ours have had time to
         # reach it in full; the far side stops after its own count, so extra packets are harmless.
         wait_for(browser, lambda s: s["received"] >= args.expect, 30, last)
