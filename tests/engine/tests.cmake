@@ -1,7 +1,14 @@
 # The engine's own Go tests (state mapping, the receive loop, the bounded STUN look-up, two engine
 # peers calling each other on loopback, and the QR reader, whichever reader the program uses), with
-# the race detector, in the same module and build caches as the engine itself.
+# the race detector, in the same module and build caches as the engine itself, and with the same
+# patched modules (the overlay the build makes).
 add_test(NAME engine_go_tests
-         COMMAND ${TAVRIN_GO_ENV} test -race -count=1 -tags qrreader .
+         COMMAND ${TAVRIN_GO_ENV} test -race -count=1 -tags qrreader -overlay=${TAVRIN_ENGINE_OVERLAY} .
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/src/call/webrtc/engine)
 set_tests_properties(engine_go_tests PROPERTIES LABELS engine TIMEOUT 600)
+# The build step that patches pinned modules for that overlay: the patched copy and the overlay file,
+# and a patch for another version, one that does not apply exactly or lacks its header refused.
+add_test(NAME engine_module_overlay
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/engine/go_module_overlay_test.py
+                 ${CMAKE_SOURCE_DIR}/tools/go_module_overlay.py)
+set_tests_properties(engine_module_overlay PROPERTIES LABELS engine)
