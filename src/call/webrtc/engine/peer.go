@@ -30,9 +30,26 @@ const (
 	// look-up's own bound (11 s) this stays inside the call's 20 s for gathering.
 	stunGatherTimeout = 8 * time.Second
 
-	// A lost DTLS flight is sent again after this long (pion's default is 1 s, with no backoff). A
-	// handshake has two round trips each way, so on a lossy link this is most of a lost packet's cost.
-	dtlsRetransmissionInterval = 500 * time.Millisecond
+	// How often ICE checks its candidate pairs while it connects (pion's default is 200 ms). The
+	// offering side, which nominates, also looks for a working pair to nominate at this interval:
+	// across NATs a pair works within a round trip of the answer being applied, and the call
+	// connects at the next look. Each pair that does not answer gets at most iceMaxBindingRequests
+	// + 1 checks, so a shorter interval gives up on it sooner without sending more.
+	iceCheckInterval = 20 * time.Millisecond
+	// Checks sent on a pair before it counts as failed (pion's default is 7). An offering side
+	// whose only pair failed stops checking, and the answering side, whose own checks succeeded,
+	// waits for a nomination that never comes: with 40% of the packets lost each way a check's
+	// round trip succeeds about one time in three, so 8 checks all fail in about 3% of calls,
+	// 26 in about one call in 100,000.
+	iceMaxBindingRequests = 25
+
+	// A lost DTLS flight is sent again after this long, always the same interval (pion doubles it
+	// after each resend by default, and starts over only when the peer's next flight arrives). With
+	// many packets lost a handshake needs several tries per flight, and the last flight of the DTLS
+	// server is answered only when the client's copy comes back: steady resends keep both within a
+	// few intervals. Longer than most paths' round trip, so that a flight in flight is rarely sent
+	// twice.
+	dtlsRetransmissionInterval = 200 * time.Millisecond
 
 	receiveBufferSize = 1500
 
@@ -49,6 +66,7 @@ type peerConfig struct {
 	payloadType     uint8
 	clockRate       uint32
 	channels        uint16
+	logLevel        string // pion's logging to standard error: "" or "off", or a level name
 
 	// Interceptors added after the default ones; only tests set them.
 	extraInterceptors []interceptor.Factory
@@ -170,11 +188,15 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 	return p, nil
 }
 
-// UDP over IPv4 only, on the given addresses, no mDNS, no logging; the STUN server's name looked
-// up within a bound.
+// UDP over IPv4 only, on the given addresses, no mDNS, no logging unless asked for; the STUN
+// server's name looked up within a bound.
 func settings(config peerConfig) (webrtc.SettingEngine, error) {
 	var s webrtc.SettingEngine
-	s.LoggerFactory = quietLoggerFactory{}
+	logs, err := loggerFactory(config.logLevel)
+	if err != nil {
+		return s, err
+	}
+	s.LoggerFactory = logs
 	system, err := stdnet.NewNet()
 	if err != nil {
 		return s, err
@@ -184,7 +206,17 @@ func settings(config peerConfig) (webrtc.SettingEngine, error) {
 	s.SetICEMulticastDNSMode(ice.MulticastDNSModeDisabled)
 	s.SetICETimeouts(iceDisconnectedTimeout, iceFailedTimeout, iceKeepaliveInterval)
 	s.SetSTUNGatherTimeout(stunGatherTimeout)
+	// A working pair is nominated as soon as it is found, whatever its type: pion otherwise waits
+	// 500 ms before it takes a server-reflexive pair (the one that crosses two NATs) and 1 s for a
+	// peer-reflexive one (a NAT that maps each destination to a new port), in case a better pair
+	// turns up. A host pair on one link still wins: it works as soon as the other pairs do, and
+	// the best working pair is the one nominated.
+	s.SetSrflxAcceptanceMinWait(0)
+	s.SetPrflxAcceptanceMinWait(0)
+	s.SetICECheckInterval(iceCheckInterval)
+	s.SetICEMaxBindingRequests(iceMaxBindingRequests)
 	s.SetDTLSRetransmissionInterval(dtlsRetransmissionInterval)
+	s.SetDTLSDisableRetransmitBackoff(true)
 	s.SetIncludeLoopbackCandidate(config.includeLoopback)
 	if config.hostIPs != "" {
 		allowed := map[string]bool{}
