@@ -42,6 +42,7 @@ constexpr SideTexts answering_texts{answer_file_name, "COPY k2d-answer.json TO O
 webrtc::Configuration call_configuration(const Settings& settings) {
     webrtc::Configuration configuration;
     configuration.ice_servers.push_back({"stun:" + settings.stun_host + ":" + std::to_string(Settings::stun_port)});
+    configuration.engine_log = settings.engine_log;
     return configuration;
 }
 

@@ -30,6 +30,7 @@ Settings settings_from_environment() {
         .introduction_public_key_b64 =
             setting("TAVRIN_INTRODUCTION_PUBLIC_KEY", TAVRIN_DEFAULT_INTRODUCTION_PUBLIC_KEY),
         .ca_file = setting("TAVRIN_CA_FILE", TAVRIN_DEFAULT_CA_FILE),
+        .engine_log = setting("TAVRIN_ENGINE_LOG", TAVRIN_DEFAULT_ENGINE_LOG),
         .local_app_data = local_app_data(),
     };
 }

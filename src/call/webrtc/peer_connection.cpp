@@ -196,6 +196,7 @@ Result<std::unique_ptr<PeerConnection>> build_peer_connection(const Configuratio
     config.payload_type = configuration.codec.payload_type;
     config.clock_rate = configuration.codec.clock_rate;
     config.channels = configuration.codec.channels;
+    config.log_level = configuration.engine_log.c_str();
 
     std::uint64_t handle = 0;
     TRY_VOID(engine_result("building the peer connection", tavrin_peer_open(&config, &handle)));

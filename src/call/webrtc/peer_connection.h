@@ -40,6 +40,9 @@ struct Configuration {
     AudioCodec codec;
     // "0.0.0.0:0": every IPv4 interface; a specific address (e.g. "127.0.0.1:0") limits ICE to it.
     std::vector<std::string> udp_bind_addresses{"0.0.0.0:0"};
+    // The engine's own log on standard error: empty or "off" for none, else "error", "warn", "info",
+    // "debug" or "trace".
+    std::string engine_log;
 };
 
 // What the local media section announces for the track the program writes.

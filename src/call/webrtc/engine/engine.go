@@ -97,6 +97,7 @@ func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char 
 			payloadType:     uint8(config.payload_type),
 			clockRate:       uint32(config.clock_rate),
 			channels:        uint16(config.channels),
+			logLevel:        C.GoString(config.log_level),
 		}, deliver)
 		if err != nil {
 			return err

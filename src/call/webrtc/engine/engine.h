@@ -50,6 +50,8 @@ typedef struct {
     uint8_t payload_type;
     uint32_t clock_rate;
     uint16_t channels;
+    const char* log_level;     /* the engine's own log on standard error: NULL, "" or "off" for none,
+                                  else "error", "warn", "info", "debug" or "trace" */
 } tavrin_peer_config;
 
 static inline void tavrin_deliver(tavrin_event_sink sink, uint64_t peer, int32_t kind, int32_t value,
