@@ -17,6 +17,17 @@ add_test(NAME call_media_two_nats_rfc5389_stun
 add_test(NAME call_media_handshake_loss
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
                  --layout flat --handshake-loss 20 --runs 5)
+# Two of every 5 STUN and DTLS packets between the peers lost, each way: ICE keeps checking until a
+# check comes back, and the DTLS flights are sent again at a steady interval, the last one too.
+add_test(NAME call_media_handshake_loss_40
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout flat --handshake-loss 40 --runs 3)
+# Across two NATs the offering side nominates the working server-reflexive pair without waiting:
+# connected well within 0.4 s of applying the answer (pion's default waits make it 0.6 s). A bound
+# a loaded machine still meets, not a timing target (bench/call_bench.py --connect measures that).
+add_test(NAME call_media_two_nats_prompt_nomination
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py ${CALL_MEDIA_PROGRAM}
+                 --layout nat --connect-within 0.4 --runs 3)
 # Every 5th packet to and from the STUN server lost, each way, across two NATs: the binding
 # requests are sent again and both signal files still carry the public address.
 add_test(NAME call_media_two_nats_stun_loss
@@ -67,6 +78,7 @@ add_test(NAME call_media_peer_without_track
 
 set_tests_properties(call_media_one_network call_media_two_nats call_media_two_nats_need_stun
                      call_media_two_nats_rfc5389_stun call_media_handshake_loss call_media_late_answer
+                     call_media_handshake_loss_40 call_media_two_nats_prompt_nomination
                      call_media_two_nats_stun_loss call_media_two_nats_slow_dns call_media_two_nats_slower_dns
                      call_media_interop_we_offer call_media_interop_we_answer
                      call_media_interop_we_offer_handshake_loss call_media_interop_we_answer_handshake_loss

@@ -5,6 +5,8 @@
   nat_call_test.py PROGRAM --layout nat --without-stun       the call must fail
   nat_call_test.py PROGRAM --layout nat --stun-rfc5389-only  a STUN server that ignores RFC 3489 requests
   nat_call_test.py PROGRAM --layout flat --handshake-loss 20 every 5th STUN/DTLS packet lost each way
+  nat_call_test.py PROGRAM --layout nat --connect-within 0.4 the offering side connected within 0.4 s
+                                                             of applying the answer
   nat_call_test.py PROGRAM --answer-delay 45                 the answer file carried 45 s late
   nat_call_test.py PROGRAM --layout nat --stun-loss 20       every 5th packet to and from the STUN server lost
   nat_call_test.py PROGRAM --layout nat --dns-delay 3        the STUN server's name answered 3 s late
@@ -37,6 +39,18 @@ def reflexive_problems(topo, side, host):
     found = candidates(os.path.join(side.directory, name))
     wanted = (topo.public_address_of(host), "srflx")
     return [] if wanted in found else ["%s signal file lacks %s %s: %s" % (side.name, *wanted, found)]
+
+
+def connect_time_problems(offer, bound):
+    """The offering side, which nominates the pair, must connect within `bound` seconds of applying
+    the answer."""
+    applied, connected = offer.time_of("REMOTE_ANSWER_APPLIED=PASS"), offer.time_of("CONNECTION_STATE=Connected")
+    if applied is None or connected is None:
+        return ["offer: no REMOTE_ANSWER_APPLIED=PASS or CONNECTION_STATE=Connected line"]
+    print("  offer: answer applied -> connected %.1f ms" % ((connected - applied) * 1000))
+    if connected - applied > bound:
+        return ["offer connected %.3f s after applying the answer, more than %.3f s" % (connected - applied, bound)]
+    return []
 
 
 def one_call(programs, topo, directory, expect_pass, answer_delay=0, stun_host=None):
@@ -79,6 +93,9 @@ def main():
     parser.add_argument("--dns-delay", type=float, default=None, metavar="SECONDS",
                         help="name the STUN server stun.test, with a name server that answers this late")
     parser.add_argument("--loss-random", action="store_true", help="drop at random instead of every n-th packet")
+    parser.add_argument("--connect-within", type=float, metavar="SECONDS",
+                        help="the offering side must report CONNECTION_STATE=Connected this soon after "
+                             "REMOTE_ANSWER_APPLIED=PASS")
     parser.add_argument("--offer-program", help="another program for the offering side (a .exe runs under wine)")
     parser.add_argument("--answer-program", help="another program for the answering side (a .exe runs under wine)")
     args = parser.parse_args()
@@ -115,6 +132,8 @@ def main():
                 took = "%.2f s" % (connected - applied) if applied is not None and connected is not None else "-"
                 print("  answer applied -> connected %s; handshake packets dropped so far (out, in): %s"
                       % (took, topo.handshake_drops()))
+            if args.connect_within is not None:
+                problems += connect_time_problems(offer, args.connect_within)
             if args.without_stun:
                 for side in (offer, answer):
                     print("  %s: %s" % (side.name, side.stderr.decode(errors="replace").strip()))

@@ -10,6 +10,7 @@ Two layouts:
 Nothing here routes outside the namespaces it creates.
 """
 
+import math
 import os
 import re
 import shutil
@@ -141,13 +142,16 @@ class Topology:
     def drop_handshake_packets(self, percent, at_random=False):
         """Drops `percent` of the STUN and DTLS packets between the two hosts of the flat layout,
         each way, with nftables in host A; RTP and RTCP pass, and so does the traffic of the STUN
-        server (only the peers' own handshake is lost). Without `at_random` every n-th packet of
-        each direction is dropped, so that a run is repeatable."""
+        server (only the peers' own handshake is lost). Without `at_random` the same k of every n
+        packets of each direction are dropped (20: the 1st of every 5; 40: the 1st and 2nd of
+        every 5), so that a run is repeatable."""
         if self.layout != "flat":
             raise ValueError("handshake loss needs the flat layout")
         # The first byte of the UDP payload: 0-3 STUN, 20-63 DTLS, 128-191 RTP and RTCP.
         handshake = "udp sport != %d udp dport != %d @th,64,8 < 64" % (STUN_PORT, STUN_PORT)
-        chance = ("numgen random mod 100 < %d" % percent) if at_random else ("numgen inc mod %d == 0" % round(100 / percent))
+        share = math.gcd(percent, 100)
+        chance = ("numgen random mod 100 < %d" % percent) if at_random else (
+            "numgen inc mod %d < %d" % (100 // share, percent // share))
         rules = "table inet handshake_loss {\n"
         for chain, hook, device in (("outbound", "output", "oifname"), ("inbound", "input", "iifname")):
             rules += "  chain %s {\n    type filter hook %s priority 0; policy accept;\n" % (chain, hook)
