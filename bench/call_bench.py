@@ -22,7 +22,9 @@ way, and counts the signal files without a server-reflexive candidate.
 for pairs of this program, engine_peer (--reference), and the aiortc and Chromium peers of the tests,
 in either role: from its REMOTE_ANSWER_APPLIED=PASS line to its CONNECTION_STATE=Connected line
 (Chromium's own figure from its page, whose state is otherwise polled). The pairs alternate in one
-run; by default every pair of the program with itself and with each of the others.
+run; by default every pair of the program with itself and with each of the others. Two peers of
+the tests facing each other count as completed once both connected: each expects the 100 packets
+our program sends.
 Every mode counts the STUN binding requests each side sends to the other (those to the STUN server
 left out), per call. Needs root (network namespaces). Prints figures only; it asserts nothing about
 speed.
@@ -129,6 +131,14 @@ def connect_time(offer):
     return None if None in (applied, connected) else connected - applied
 
 
+def call_completed(offer, answer, both_peers):
+    """Both sides connected and ended well. Two of the tests' peers facing each other connect and
+    exchange sound, but each counts the other's packets against what our program sends (100),
+    so for them the connection is what counts."""
+    connected = all(side.value_of("WEBRTC_DIFFERENT_NETWORK_CONNECTION") == "PASS" for side in (offer, answer))
+    return connected and (both_peers or all(side.returncode == 0 for side in (offer, answer)))
+
+
 def failure_causes(offer, answer):
     """Each side's exit status and last error line, for a call that did not complete."""
     causes = []
@@ -197,10 +207,11 @@ def main():
                                                   os.path.join(work, "%s%d" % (name.replace(" ", "-"), i)),
                                                   nat_call.program_env(args.stun_host or topo.stun_ip))
                 passed[name] += completed(offer, answer)
-                if not completed(offer, answer):
-                    failures[name].append("call %d: %s" % (i + 1, failure_causes(offer, answer)))
-                without_srflx[name] += sum(not has_srflx(side) for side in (offer, answer))
                 sent = requests.since_last()
+                if not completed(offer, answer):
+                    failures[name].append("call %d: %s; binding requests sent: offer %d, answer %d"
+                                          % (i + 1, failure_causes(offer, answer), *sent))
+                without_srflx[name] += sum(not has_srflx(side) for side in (offer, answer))
                 values = figures(offer, answer)
                 values["offer: binding requests sent to the peer"], values["answer: binding requests sent to the peer"] = sent
                 for key, value in values.items():
@@ -265,10 +276,11 @@ def connect_main(args):
                 for side, namespace in ((offer, topo.host_a), (answer, topo.host_b)):
                     browser_interop_test.stop_leftovers(namespace, {topo.stun_process.pid})
                 sent = requests.since_last()
-                ok = all(side.returncode == 0 for side in (offer, answer))
+                ok = call_completed(offer, answer, both_peers=offering in PEERS and answering in PEERS)
                 passed[pair] += ok
                 if not ok:
-                    failures[pair].append("call %d: %s" % (i + 1, failure_causes(offer, answer)))
+                    failures[pair].append("call %d: %s; binding requests sent: offer %d, answer %d"
+                                          % (i + 1, failure_causes(offer, answer), *sent))
                 values = {CONNECT: connect_time(offer), "offer: binding requests sent to the peer": sent[0],
                           "answer: binding requests sent to the peer": sent[1]}
                 for key, value in values.items():
