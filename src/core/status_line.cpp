@@ -18,12 +18,15 @@ std::mutex& stdout_lock() {
     return m;
 }
 
+std::atomic<void (*)()> lost_output_cleanup{nullptr};
+
 // Called with the output lock held, so no other thread writes after the failure. Other threads
 // may be in the middle of anything: the process ends without running destructors.
 [[noreturn]] void end_run_on_lost_stdout(int error) {
     const std::string line = contract::error_line(Error::os(error == 0 ? EIO : error).diagnostic());
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+    if (auto cleanup = lost_output_cleanup.load()) cleanup();
     std::_Exit(contract::exit_failed);
 }
 
@@ -44,6 +47,8 @@ StandardOutputSink standard_output_sink;
 std::atomic<StatusSink*> current_sink{&standard_output_sink};
 
 }  // namespace
+
+void set_lost_output_cleanup(void (*cleanup)()) { lost_output_cleanup.store(cleanup); }
 
 ScopedStatusSink::ScopedStatusSink(StatusSink& sink) : previous_(current_sink.exchange(&sink)) {}
 
