@@ -179,7 +179,8 @@ private:
             if (FAILED(hr)) return fail(capture_error(hr));
             if (flags & MF_SOURCE_READERF_ERROR) return fail(camera_error("the camera stream failed"));
             if (flags & MF_SOURCE_READERF_ENDOFSTREAM) return fail(camera_error("the camera stream ended"));
-            if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) layout_ = TRY(current_layout(session_->library(), reader_.get()));
+            if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED)
+                layout_ = TRY(current_layout(session_->library(), reader_.get()));
             if (!sample) continue;  // a gap in the stream, no picture
             return frame_of(sample.get());
         }

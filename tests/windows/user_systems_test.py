@@ -136,11 +136,13 @@ def test_console(prefix, args, checks, work):
     with open(offer, "w") as f:
         f.write("offer, please")
     typed = folder + "\\k2d-offer.json"
-    # A terminal as standard input: wine gives the program a console reading from it.
+    # A terminal as standard input: wine gives the program a console reading from it, and decodes
+    # what is typed there by the terminal's locale.
     controller, terminal = pty.openpty()
     try:
         process = subprocess.Popen(["sh", os.path.join(HERE, "wine_run.sh"), args.program, "answer"],
-                                   env=dict(prefix.env, **STUN), stdin=terminal, stdout=subprocess.PIPE,
+                                   env=dict(prefix.env, LANG="C.UTF-8", LC_ALL="C.UTF-8", **STUN), stdin=terminal,
+                                   stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         os.close(terminal)
         terminal = None
