@@ -188,7 +188,8 @@ def test_resources(args, checks):
         def named(tag):
             return [e for e in every if e.tag.endswith("}" + tag)]
 
-        checks.expect("manifest: asInvoker", [e.get("level") for e in named("requestedExecutionLevel")] == ["asInvoker"])
+        levels = [e.get("level") for e in named("requestedExecutionLevel")]
+        checks.expect("manifest: asInvoker", levels == ["asInvoker"], levels)
         checks.expect("manifest: Windows 10 and 11",
                       [e.get("Id") for e in named("supportedOS")] == ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"])
         checks.expect("manifest: longPathAware", [e.text for e in named("longPathAware")] == ["true"])
@@ -204,7 +205,8 @@ def test_resources(args, checks):
     major, minor, patch = (int(n) for n in args.version.split("."))
     checks.expect("version: file and product version %s" % args.version,
                   strings.get("FileVersion") == args.version and strings.get("ProductVersion") == args.version and
-                  fixed is not None and (fixed.FileVersionMS, fixed.FileVersionLS) == (major << 16 | minor, patch << 16),
+                  fixed is not None and
+                  (fixed.FileVersionMS, fixed.FileVersionLS) == (major << 16 | minor, patch << 16),
                   strings)
     checks.expect("version: product name, description", strings.get("ProductName") == "tavrin-m47-k2d-e" and
                   strings.get("FileDescription"), strings)
