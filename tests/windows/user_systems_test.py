@@ -31,6 +31,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
+import time
 import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -136,26 +139,55 @@ def test_console(prefix, args, checks, work):
     with open(offer, "w") as f:
         f.write("offer, please")
     typed = folder + "\\k2d-offer.json"
-    # A terminal as standard input: wine gives the program a console reading from it, and decodes
-    # what is typed there by the terminal's locale.
+    # A terminal as standard input: wine gives the program a console that reads from it (decoding
+    # what is typed by the terminal's locale), once the console has put the terminal in raw mode.
+    # Typed before that, the terminal's own line discipline would turn the Enter into a line feed,
+    # which the console does not take as Enter. Standard output and error stay pipes.
     controller, terminal = pty.openpty()
-    try:
-        process = subprocess.Popen(["sh", os.path.join(HERE, "wine_run.sh"), args.program, "answer"],
-                                   env=dict(prefix.env, LANG="C.UTF-8", LC_ALL="C.UTF-8", **STUN), stdin=terminal,
-                                   stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        os.close(terminal)
-        terminal = None
+    process = subprocess.Popen(["sh", os.path.join(HERE, "wine_run.sh"), args.program, "answer"],
+                               env=dict(prefix.env, LANG="C.UTF-8", LC_ALL="C.UTF-8", **STUN), stdin=terminal,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    echoed = threading.Thread(target=drain, args=(controller,), daemon=True)
+    echoed.start()
+    out = b""
+    while b"ENTER OFFER JSON PATH:" not in out:
+        piece = process.stdout.read1(4096)
+        if not piece:
+            break
+        out += piece
+    raw = wait_for_raw_mode(terminal, process)
+    os.close(terminal)
+    if raw:
         os.write(controller, (typed + "\r").encode("utf-8"))
-        out, err = process.communicate(timeout=180)
-    finally:
-        if terminal is not None:
-            os.close(terminal)
-        os.close(controller)
+    else:
+        process.kill()
+    rest, err = process.communicate(timeout=180)
+    out += rest
+    os.close(controller)
+    checks.expect("the console took the terminal", raw)
     text = err.decode("utf-8", "replace")
     checks.expect("the prompt was shown", b"ENTER OFFER JSON PATH:" in out, out)
     checks.expect("the typed path reached the file: its JSON error, not a file system error",
                   process.returncode == 1 and text.startswith("Error: ") and "os error" not in text, text)
+
+
+def drain(descriptor):
+    """Reads what the terminal echoes until it closes, so that it never fills."""
+    while True:
+        try:
+            if not os.read(descriptor, 4096):
+                return
+        except OSError:
+            return
+
+
+def wait_for_raw_mode(terminal, process):
+    """Waits until the console has switched the terminal out of line mode, or the program ended."""
+    while termios.tcgetattr(terminal)[3] & termios.ICANON:
+        if process.poll() is not None:
+            return False
+        time.sleep(0.1)
+    return True
 
 
 def test_long_paths(prefix, args, checks, work):
