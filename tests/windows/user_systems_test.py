@@ -209,7 +209,8 @@ def test_resources(args, checks):
     import pefile
 
     pe = pefile.PE(args.program)
-    manifests = [entry for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]
+    resources = pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []
+    manifests = [entry for kind in resources if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]
                  for entry in kind.directory.entries]
     checks.expect("one manifest, as resource 1", [m.id for m in manifests] == [1], [m.id for m in manifests])
     if manifests:
