@@ -45,6 +45,7 @@ from devices_test import Checks, Prefix, status_lines, write_seat  # noqa: E402
 
 OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
 STUN = {"TAVRIN_STUN_HOST": "127.0.0.1"}
+WINE_CLIENT_NOTE = re.compile(r"(?m)^wine client error:[^\n]*\n?")
 WITHOUT_MEDIA_FOUNDATION = "mfplat,mf,mfreadwrite=d"
 
 
@@ -119,6 +120,8 @@ def test_locales(prefix, args, checks, work):
                 checks.expect(label + ": the error line is UTF-8", False, err)
                 texts.append(None)
                 continue
+            # Wine's own client sometimes reports on the way out (on a loaded machine); not the program's.
+            text = WINE_CLIENT_NOTE.sub("", text)
             found = OS_ERROR.match(text)
             checks.expect(label + ": exit 1, UTF-8, os error %d" % number,
                           code == 1 and found and int(found.group(2)) == number, (code, text))
