@@ -16,7 +16,8 @@ inline constexpr std::size_t longest_path_line = 64 * 1024;
 // Writes the prompt (no line end), flushes, reads one line and returns it with Unicode white
 // space trimmed at both ends; quotes stay. At the end of input the path is empty. A line of more
 // than longest_path_line bytes (its line end included) is "PATH_LINE_TOO_LONG", found before
-// more of it is kept.
+// more of it is kept. A line holding a NUL is "PATH_LINE_CONTAINS_NUL". A console is read as
+// characters (read_console_line), anything else as bytes.
 Result<std::string> prompt_path(std::string_view prompt, std::FILE* input = stdin);
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/os_error_text.h"
 #include "core/output_contract.h"
 
 namespace tavrin {
@@ -70,7 +71,7 @@ std::string escape_debug(std::string_view text) { return escape(text, true); }
 std::string escape_controls(std::string_view text) { return escape(text, false); }
 
 Error Error::os(std::error_code ec) {
-    return component(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+    return component(os_error_text(ec) + " (os error " + std::to_string(ec.value()) + ")");
 }
 
 Error Error::os(int errno_value) { return os(std::error_code(errno_value, std::generic_category())); }

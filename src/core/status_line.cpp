@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/output_contract.h"
@@ -18,18 +19,33 @@ std::mutex& stdout_lock() {
     return m;
 }
 
+std::atomic<void (*)()> lost_output_cleanup{nullptr};
+
 // Called with the output lock held, so no other thread writes after the failure. Other threads
 // may be in the middle of anything: the process ends without running destructors.
+Error lost_output_error(int error) {
+#ifdef _WIN32
+    // The C runtime keeps the Windows error of the write that failed beside its own errno: the
+    // number every other error on Windows carries.
+    if (_doserrno != 0) return Error::os(std::error_code(static_cast<int>(_doserrno), std::system_category()));
+#endif
+    return Error::os(error == 0 ? EIO : error);
+}
+
 [[noreturn]] void end_run_on_lost_stdout(int error) {
-    const std::string line = contract::error_line(Error::os(error == 0 ? EIO : error).diagnostic());
+    const std::string line = contract::error_line(lost_output_error(error).diagnostic());
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+    if (auto cleanup = lost_output_cleanup.load()) cleanup();
     std::_Exit(contract::exit_failed);
 }
 
 void write_locked(std::FILE* stream, std::string_view text) {
     std::lock_guard lock(stdout_lock());
     errno = 0;
+#ifdef _WIN32
+    _doserrno = 0;
+#endif
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     const bool flushed = std::fflush(stream) == 0;
     if (stream == stdout && !(written && flushed)) end_run_on_lost_stdout(errno);
@@ -44,6 +60,8 @@ StandardOutputSink standard_output_sink;
 std::atomic<StatusSink*> current_sink{&standard_output_sink};
 
 }  // namespace
+
+void set_lost_output_cleanup(void (*cleanup)()) { lost_output_cleanup.store(cleanup); }
 
 ScopedStatusSink::ScopedStatusSink(StatusSink& sink) : previous_(current_sink.exchange(&sink)) {}
 

@@ -2,11 +2,23 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "core/wide_text.h"
+#endif
+
 namespace tavrin {
 namespace {
 
+// On Windows read as UTF-16, as every other outside text: the narrow environment is in the ANSI
+// code page, which a user's file names need not fit.
 std::string setting(const char* name, const char* built_in) {
+#ifdef _WIN32
+    const std::string_view narrow(name);
+    const std::wstring wide_name(narrow.begin(), narrow.end());  // the names are ASCII
+    if (const wchar_t* value = _wgetenv(wide_name.c_str())) return utf8_from_wide(value);
+#else
     if (const char* value = std::getenv(name)) return value;
+#endif
     return built_in;
 }
 

@@ -1,4 +1,8 @@
+#include "front_end/process_start.h"
 #include "front_end/program.h"
 #include "front_end/program_arguments.h"
 
-int main(int argc, char** argv) { return tavrin::run_program(tavrin::program_arguments(argc, argv)); }
+int main(int argc, char** argv) {
+    tavrin::restrict_library_search();
+    return tavrin::run_program(tavrin::program_arguments(argc, argv));
+}

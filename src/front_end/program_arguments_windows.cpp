@@ -2,19 +2,11 @@
 #include <shellapi.h>
 
 #include "core/releaser.h"
+#include "core/wide_text.h"
 #include "front_end/program_arguments.h"
 
 namespace tavrin {
 namespace {
-
-std::string to_utf8(const wchar_t* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-    text.pop_back();  // the terminating zero
-    return text;
-}
 
 void free_local(LPWSTR* list) { LocalFree(list); }
 
@@ -28,7 +20,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
         return args;
     }
-    for (int i = 1; i < count; ++i) args.push_back(to_utf8(wide.get()[i]));
+    for (int i = 1; i < count; ++i) args.push_back(utf8_from_wide(wide.get()[i]));
     return args;
 }
 

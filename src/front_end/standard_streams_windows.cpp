@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/status_line.h"
 #include "front_end/standard_streams.h"
 
 namespace tavrin {
@@ -23,6 +24,13 @@ void restore_console_code_pages() {
     if (console_input_code_page != 0) SetConsoleCP(console_input_code_page);
 }
 
+// Ctrl+C, Ctrl+Break, the console window closed, logoff, shutdown: the console's code pages come
+// back, then the next handler (in the end the system's) ends the process as it would have.
+BOOL WINAPI on_console_event(DWORD) {
+    restore_console_code_pages();
+    return FALSE;
+}
+
 // The program's texts are UTF-8 (paths under a user's folder need not fit the ANSI code page). A
 // console shows and reads them as such while the program runs; its own code pages come back at exit.
 void use_utf8_console() {
@@ -32,9 +40,13 @@ void use_utf8_console() {
     console_output_code_page = GetConsoleOutputCP();
     console_input_code_page = GetConsoleCP();
     if (console_output_code_page == 0 && console_input_code_page == 0) return;  // no console
+    // Every way out puts them back: a return from main or exit (atexit), the end on lost standard
+    // output (which skips atexit), and the console's own events.
+    std::atexit(restore_console_code_pages);
+    set_lost_output_cleanup(restore_console_code_pages);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
-    std::atexit(restore_console_code_pages);
 }
 
 }  // namespace

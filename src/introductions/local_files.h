@@ -19,4 +19,8 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
 // limit's codes (a directory or an unopenable file gives the file system's error).
 Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit);
 
+// True when nothing is at the path (not even a dangling link), and the system says so plainly:
+// any other failure to look is not "absent".
+bool is_absent(const std::filesystem::path& path);
+
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 
 #include "core/posix_descriptor.h"
 #include "introductions/local_files.h"
+#include "introductions/local_store.h"
 
 namespace tavrin {
 namespace {
@@ -30,6 +31,18 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit) {
     return read_bounded_file(path, limit);
+}
+
+bool is_absent(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found;
+}
+
+Result<void> create_directories(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail(Error::os(ec));
+    return {};
 }
 
 }  // namespace tavrin

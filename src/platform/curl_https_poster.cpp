@@ -4,6 +4,11 @@
 
 #include "platform/curl_library.h"
 
+#ifdef _WIN32
+#include "core/bounded_file.h"
+#include "core/path_text.h"
+#endif
+
 namespace tavrin {
 namespace {
 
@@ -25,6 +30,11 @@ Error curl_error(const CurlLibrary& curl, CURLcode code, const char* detail) {
     if (detail[0] != '\0') text += std::string(": ") + detail;
     return Error::component(text);
 }
+
+#ifdef _WIN32
+// A CA bundle is at most a few hundred certificates.
+constexpr ReadLimit ca_file_limit{16 * 1024 * 1024, "CA_FILE_TOO_LARGE", "CA_FILE_NOT_REGULAR"};
+#endif
 
 struct BodySink {
     std::string* body;
@@ -66,7 +76,19 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+    // curl here opens a CA file by an ANSI code page name, which a user's folder need not fit: the
+    // program reads it by its UTF-16 name and hands the bytes over.
+    std::string ca_bytes;
+    curl_blob ca_blob{};
+    if (!ca_file_.empty()) {
+        ca_bytes = TRY(read_bounded_file(path_from_text(ca_file_), ca_file_limit));
+        ca_blob = curl_blob{ca_bytes.data(), ca_bytes.size(), CURL_BLOB_NOCOPY};
+        set(CURLOPT_CAINFO_BLOB, &ca_blob);
+    }
+#else
     if (!ca_file_.empty()) set(CURLOPT_CAINFO, ca_file_.c_str());
+#endif
     set(CURLOPT_HTTPHEADER, headers.get());
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     set(CURLOPT_POSTFIELDS, body.data());

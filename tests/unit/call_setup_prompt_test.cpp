@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "../support/input_stream.h"
 #include "../support/recording_status_sink.h"
@@ -43,6 +44,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"NoLineEndBeforeEndOfInput", "last.json", "last.json"},
                       PromptCase{"EndOfInput", "", ""}),
     [](const auto& info) { return info.param.name; });
+
+// The system's calls take a path up to its first NUL: "valid.json\0junk" would open valid.json.
+TEST(PromptPath, NulInTheLineIsAnErrorNeverACut) {
+    using namespace std::string_literals;
+    for (std::string input : {"valid.json\0junk\n"s, "\0valid.json\n"s, "valid.json \0\r\n"s, "valid.json\0"s}) {
+        auto in = testing::input_stream(input);
+        ASSERT_TRUE(in);
+        testing::RecordingStatusSink printed;
+        auto path = prompt_path("ENTER OFFER JSON PATH: ", in.get());
+        ASSERT_FALSE(path) << *path;
+        EXPECT_TRUE(path.error().is_code("PATH_LINE_CONTAINS_NUL")) << path.error().text();
+    }
+    // A NUL on a later line is not part of the path.
+    std::string later = "valid.json\n\0junk\n"s;
+    auto in = testing::input_stream(later);
+    ASSERT_TRUE(in);
+    testing::RecordingStatusSink printed;
+    auto path = prompt_path("ENTER OFFER JSON PATH: ", in.get());
+    ASSERT_TRUE(path) << path.error().text();
+    EXPECT_EQ(*path, "valid.json");
+}
 
 }  // namespace
 }  // namespace tavrin

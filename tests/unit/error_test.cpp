@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <system_error>
+
 #include "core/error.h"
 
 namespace tavrin {
@@ -41,6 +44,21 @@ TEST(Error, DiagnosticForms) {
               "Custom { kind: Other, error: \"INTRODUCTION_HTTP_ERROR:500:{\\\"e\\\":\\\"x\\\"}\\nmore\" }");
     EXPECT_EQ(Error::component("line one\nline two").diagnostic(), "line one\\nline two");
     EXPECT_EQ(Error::os(ENOENT).diagnostic(), "No such file or directory (os error 2)");
+}
+
+// The system's own words for its numbers (on Windows its messages, which end in a full stop and a
+// line end, some over several lines): one line, no closing stop, then the number.
+TEST(Error, SystemErrorsAreOneLineThenTheirNumber) {
+    for (int number : {2, 3, 5, 32, 87, 183, 267}) {
+        const std::string text = Error::os(std::error_code(number, std::system_category())).text();
+        const std::string tail = " (os error " + std::to_string(number) + ")";
+        ASSERT_GT(text.size(), tail.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+        const std::string words = text.substr(0, text.size() - tail.size());
+        EXPECT_EQ(words.find_first_of("\r\n"), std::string::npos) << text;
+        EXPECT_NE(words.back(), '.') << text;
+        EXPECT_NE(words.back(), ' ') << text;
+    }
 }
 
 }  // namespace

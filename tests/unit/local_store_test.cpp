@@ -144,5 +144,17 @@ TEST(CreateDirectories, AcceptsExistingAndRefusesAFileInTheWay) {
     EXPECT_FALSE(tavrin::create_directories(dir.path() / "f" / "g"));
 }
 
+// A file where a folder of the store belongs (Contacts made a plain file): the file system's own
+// error, numbered as every other file error of that system.
+TEST(CreateDirectories, AFileInTheWayGivesTheSystemsError) {
+    TempDir dir;
+    ASSERT_TRUE(write_new_file(dir.path() / "Contacts", ""));
+    for (const auto& target : {dir.path() / "Contacts", dir.path() / "Contacts" / "deeper" / "still"}) {
+        auto made = tavrin::create_directories(target);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().diagnostic(), testing::file_in_the_folders_way_text());
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -85,6 +85,7 @@ def cases(fixture_names):
         Case("answer_offer_wrong_kind", ["answer"], stdin=b"FIXTURE/answer_kind\n"),
         Case("answer_offer_array", ["answer"], stdin=b"FIXTURE/array_one\n"),
         Case("answer_offer_without_media", ["answer"], stdin=b"FIXTURE/no_media\n"),
+        Case("answer_nul_in_typed_path", ["answer"], stdin=b"FIXTURE/not_json\0junk\n"),
     ]
     # This seat's introduction from the local authority over HTTPS, by host name: Schannel checks a
     # certificate's names only against DNS names. Fixed id and time: both programs get the same bytes.
@@ -134,7 +135,7 @@ def resolve(text, fixtures, keys, authority):
 
 
 def resolve_stdin(data, fixtures):
-    return re.sub(rb"FIXTURE/([^\r\n]+)", lambda m: os.path.join(fixtures, m.group(1).decode() + ".json").encode(), data)
+    return re.sub(rb"FIXTURE/([^\r\n\0]+)", lambda m: os.path.join(fixtures, m.group(1).decode() + ".json").encode(), data)
 
 
 class Runner:

@@ -12,6 +12,22 @@ add_test(NAME windows_same_output
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/same_output_test.py
                  ${TAVRIN_LINUX_PROGRAM} ${TAVRIN_EXE})
 set_tests_properties(windows_same_output PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
+# The same with Media Foundation's DLLs disabled, as on Windows N and KN and Windows Server: the
+# program imports none of them, so every role but scan-intercom is unchanged.
+add_test(NAME windows_same_output_without_media_foundation
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/same_output_test.py
+                 ${TAVRIN_LINUX_PROGRAM} ${TAVRIN_EXE})
+set_tests_properties(windows_same_output_without_media_foundation PROPERTIES LABELS windows
+                     ENVIRONMENT "WINEPREFIX=${TAVRIN_WINE_PREFIX};TAVRIN_WINE_DLL_OVERRIDES=mfplat,mf,mfreadwrite=d")
+
+# Set up as users' systems differ from wine's default prefix: no Media Foundation, other languages,
+# a console, long paths; and the exe's resources.
+foreach(case media_foundation locales console long_paths resources)
+  add_test(NAME windows_user_systems_${case}
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/user_systems_test.py ${case}
+                   --program ${TAVRIN_EXE} --version ${PROJECT_VERSION} --license ${CMAKE_SOURCE_DIR}/LICENSE)
+  set_tests_properties(windows_user_systems_${case} PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
+endforeach()
 
 # Calls between the Windows program and the Linux one, each in a network namespace of its own with a
 # wine prefix of its own, in both roles: on one link, and across two NATs through a STUN server that
@@ -27,3 +43,9 @@ foreach(windows_side offer answer)
   set_tests_properties(windows_call_${windows_side}s_one_network windows_call_${windows_side}s_two_nats PROPERTIES
                        LABELS "windows;network" SKIP_RETURN_CODE 77 ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
 endforeach()
+
+# The ZIP a user gets (cpack), unpacked into a folder named with a blank and a letter beyond ASCII,
+# run from there: the same output as the build's own program.
+add_test(NAME windows_zip
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/zip_test.py ${CMAKE_BINARY_DIR} ${TAVRIN_EXE})
+set_tests_properties(windows_zip PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})

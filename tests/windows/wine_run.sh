@@ -5,7 +5,8 @@
 # A desktop only when TAVRIN_WINE_DISPLAY names one (the dialog tests' virtual screen).
 set -e
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# TAVRIN_WINE_DLL_OVERRIDES adds overrides of wine's own form, e.g. "mfplat,mf,mfreadwrite=d".
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=${TAVRIN_WINE_DLL_OVERRIDES:+;$TAVRIN_WINE_DLL_OVERRIDES}"
 if [ -n "${TAVRIN_WINE_DISPLAY:-}" ]; then
   export DISPLAY="$TAVRIN_WINE_DISPLAY"
 else

@@ -1,0 +1,8 @@
+#include "front_end/process_start.h"
+
+namespace tavrin {
+
+// Shared libraries come from the system's own paths; nothing to restrict.
+void restrict_library_search() {}
+
+}  // namespace tavrin

@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""The Windows program under wine, set up the way users' Windows systems differ from wine's default
+prefix.
+
+    user_systems_test.py CASE --program EXE [--version X.Y.Z --license FILE]
+
+media_foundation  Media Foundation's DLLs disabled (Windows N and KN, Windows Server): scan-intercom
+                  ends after its start lines with one error that names Media Foundation. (Every
+                  other role's output is windows_same_output_without_media_foundation's.)
+locales           French, German and Japanese systems (LANG and LC_ALL, locales compiled by
+                  localedef into the test's own folder): every error line is UTF-8 and ends with the
+                  Windows error number, for a folder given as the file, a missing file and a
+                  Contacts that is a file; the wording is the system's own (not English).
+console           standard input a terminal, so that wine gives the program a console: a path with
+                  letters beyond ASCII typed at the prompt reaches the file.
+long_paths        LOCALAPPDATA longer than 260 characters: accept stores the contact there and
+                  prints its path.
+resources         the exe's manifest (asInvoker, Windows 10 and 11, longPathAware) and version
+                  information (the project's version, LICENSE's copyright line), and no Media
+                  Foundation DLL among its load-time imports (read with pefile; no wine).
+
+Each case works in its own copy of the prefix WINEPREFIX names, with that copy's own wine server.
+"""
+
+import argparse
+import json
+import os
+import pty
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
+sys.path.insert(0, HERE)
+import make_fixtures  # noqa: E402
+from devices_test import Checks, Prefix, status_lines, write_seat  # noqa: E402
+
+OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
+STUN = {"TAVRIN_STUN_HOST": "127.0.0.1"}
+WINE_CLIENT_NOTE = re.compile(r"(?m)^wine client error:[^\n]*\n?")
+WITHOUT_MEDIA_FOUNDATION = "mfplat,mf,mfreadwrite=d"
+
+
+def fixtures_in(work):
+    folder = os.path.join(work, "fixtures")
+    make_fixtures.main(folder)
+    with open(os.path.join(folder, "keys.json")) as f:
+        key = json.load(f)["base64"]["authority"]
+    return folder, dict(STUN, TAVRIN_INTRODUCTION_PUBLIC_KEY=key)
+
+
+def run_bytes(prefix, command, env=None, stdin=subprocess.DEVNULL):
+    """Exit status, standard output and standard error as bytes (their encoding is under test)."""
+    process = subprocess.Popen(["sh", os.path.join(HERE, "wine_run.sh")] + command, env=dict(prefix.env, **(env or {})),
+                               stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = process.communicate(timeout=180)
+    return process.returncode, out, err
+
+
+def test_media_foundation(prefix, args, checks, work):
+    write_seat(prefix.unix_path(prefix.local_app_data()))
+    env = dict(STUN, TAVRIN_WINE_DLL_OVERRIDES=WITHOUT_MEDIA_FOUNDATION)
+    code, out, err = prefix.run([args.program, "scan-intercom"], env)
+    checks.expect("scan-intercom: exit status 1", code == 1, (code, out, err))
+    checks.expect("scan-intercom: the start lines and nothing after",
+                  status_lines(out) == [("SCAN_INTERCOM", "START"), ("CAMERA_QR_SCAN", "START")], out)
+    checks.expect("scan-intercom: one error line naming Media Foundation",
+                  re.fullmatch(r"Error: Media Foundation is not available on this system \([^\n]*\)\n", err), err)
+    code, out, err = prefix.run([args.program, "present"], env)
+    checks.expect("another role starts: present's own argument error",
+                  code == 1 and "INTRODUCTION_FILE_REQUIRED" in err and "ROLE=present" not in out, (code, out, err))
+
+
+LOCALES = ["fr_FR", "de_DE", "ja_JP"]
+
+
+def compiled_locales(work):
+    """LOCPATH with each locale compiled from the system's locale sources (Debian's locales)."""
+    folder = os.path.join(work, "locales")
+    os.makedirs(folder)
+    for name in LOCALES:
+        subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, name + ".UTF-8")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return folder
+
+
+def test_locales(prefix, args, checks, work):
+    fixtures, env = fixtures_in(work)
+    store = prefix.unix_path(prefix.local_app_data())
+    locpath = compiled_locales(work)
+    contacts = os.path.join(store, "Tavrin", "Contacts")
+    cases = [
+        ("a folder given as the file", ["present", fixtures + "/"], 5, False),
+        ("a missing file", ["present", os.path.join(fixtures, "absent.json")], 2, False),
+        ("Contacts is a file", ["accept", os.path.join(fixtures, "valid.json")], 267, True),
+    ]
+
+    def error_texts(language):
+        texts = []
+        for name, arguments, number, contacts_file in cases:
+            shutil.rmtree(os.path.join(store, "Tavrin"), ignore_errors=True)
+            write_seat(store)
+            if contacts_file:
+                with open(contacts, "w") as f:
+                    f.write("not a folder")
+            settings = dict(env, LOCPATH=locpath, LANG=language, LC_ALL=language) if language else env
+            code, _, err = run_bytes(prefix, [args.program] + arguments, settings)
+            label = "%s, %s" % (language or "default", name)
+            try:
+                text = err.decode("utf-8")
+            except UnicodeDecodeError:
+                checks.expect(label + ": the error line is UTF-8", False, err)
+                texts.append(None)
+                continue
+            # Wine's own client sometimes reports on the way out (on a loaded machine); not the program's.
+            text = WINE_CLIENT_NOTE.sub("", text)
+            found = OS_ERROR.match(text)
+            checks.expect(label + ": exit 1, UTF-8, os error %d" % number,
+                          code == 1 and found and int(found.group(2)) == number, (code, text))
+            texts.append(found.group(1) if found else None)
+        return texts
+
+    english = error_texts(None)
+    for name in LOCALES:
+        texts = error_texts(name + ".UTF-8")
+        checks.expect("%s: the system's own words, not the default's" % name,
+                      any(t is not None and t != e for t, e in zip(texts, english)), (texts, english))
+
+
+def test_console(prefix, args, checks, work):
+    folder = "C:\\t\\Zo\u00eb \u4e2d \u0160"
+    offer = prefix.unix_path(folder + "\\k2d-offer.json")
+    os.makedirs(os.path.dirname(offer))
+    with open(offer, "w") as f:
+        f.write("offer, please")
+    typed = folder + "\\k2d-offer.json"
+    # A terminal as standard input: wine gives the program a console that reads from it (decoding
+    # what is typed by the terminal's locale), once the console has put the terminal in raw mode.
+    # Typed before that, the terminal's own line discipline would turn the Enter into a line feed,
+    # which the console does not take as Enter. Standard output and error stay pipes.
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen(["sh", os.path.join(HERE, "wine_run.sh"), args.program, "answer"],
+                               env=dict(prefix.env, LANG="C.UTF-8", LC_ALL="C.UTF-8", **STUN), stdin=terminal,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    echoed = threading.Thread(target=drain, args=(controller,), daemon=True)
+    echoed.start()
+    out = b""
+    while b"ENTER OFFER JSON PATH:" not in out:
+        piece = process.stdout.read1(4096)
+        if not piece:
+            break
+        out += piece
+    raw = wait_for_raw_mode(terminal, process)
+    os.close(terminal)
+    if raw:
+        os.write(controller, (typed + "\r").encode("utf-8"))
+    else:
+        process.kill()
+    rest, err = process.communicate(timeout=180)
+    out += rest
+    os.close(controller)
+    checks.expect("the console took the terminal", raw)
+    text = err.decode("utf-8", "replace")
+    checks.expect("the prompt was shown", b"ENTER OFFER JSON PATH:" in out, out)
+    checks.expect("the typed path reached the file: its JSON error, not a file system error",
+                  process.returncode == 1 and text.startswith("Error: ") and "os error" not in text, text)
+
+
+def drain(descriptor):
+    """Reads what the terminal echoes until it closes, so that it never fills."""
+    while True:
+        try:
+            if not os.read(descriptor, 4096):
+                return
+        except OSError:
+            return
+
+
+def wait_for_raw_mode(terminal, process):
+    """Waits until the console has switched the terminal out of line mode, or the program ended."""
+    while termios.tcgetattr(terminal)[3] & termios.ICANON:
+        if process.poll() is not None:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def test_long_paths(prefix, args, checks, work):
+    fixtures, env = fixtures_in(work)
+    local = "C:\\t\\" + "\\".join("long-folder-%02d-" % i + "x" * 40 for i in range(6))
+    assert len(local) > 260
+    store = prefix.unix_path(local)
+    write_seat(store)
+    prefix.reg_add("HKCU\\Volatile Environment", "LOCALAPPDATA", local)
+    code, out, err = prefix.run([args.program, "accept", os.path.join(fixtures, "valid.json")], env)
+    lines = dict(status_lines(out))
+    written = lines.get("RELATIONSHIP_PATH", "")
+    checks.expect("accept under a %d-character LOCALAPPDATA: exit 0" % len(local), code == 0, (code, out, err))
+    checks.expect("the contact's path printed whole", written.startswith(local + "\\Tavrin\\Contacts\\"), written)
+    checks.expect("the contact stored there", written and os.path.isfile(prefix.unix_path(written)), written)
+
+
+def test_resources(args, checks):
+    import pefile
+
+    pe = pefile.PE(args.program)
+    resources = pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []
+    manifests = [entry for kind in resources if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]
+                 for entry in kind.directory.entries]
+    checks.expect("one manifest, as resource 1", [m.id for m in manifests] == [1], [m.id for m in manifests])
+    if manifests:
+        data = manifests[0].directory.entries[0].data.struct
+        root = ElementTree.fromstring(pe.get_data(data.OffsetToData, data.Size))
+        every = list(root.iter())
+
+        def named(tag):
+            return [e for e in every if e.tag.endswith("}" + tag)]
+
+        levels = [e.get("level") for e in named("requestedExecutionLevel")]
+        checks.expect("manifest: asInvoker", levels == ["asInvoker"], levels)
+        checks.expect("manifest: Windows 10 and 11",
+                      [e.get("Id") for e in named("supportedOS")] == ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"])
+        checks.expect("manifest: longPathAware", [e.text for e in named("longPathAware")] == ["true"])
+
+    strings = {}
+    for info in getattr(pe, "FileInfo", []):
+        for block in info:
+            for table in getattr(block, "StringTable", []):
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    with open(args.license) as f:
+        copyright_line = next(line.strip() for line in f if line.startswith("Copyright "))
+    fixed = pe.VS_FIXEDFILEINFO[0] if getattr(pe, "VS_FIXEDFILEINFO", None) else None
+    major, minor, patch = (int(n) for n in args.version.split("."))
+    checks.expect("version: file and product version %s" % args.version,
+                  strings.get("FileVersion") == args.version and strings.get("ProductVersion") == args.version and
+                  fixed is not None and
+                  (fixed.FileVersionMS, fixed.FileVersionLS) == (major << 16 | minor, patch << 16),
+                  strings)
+    checks.expect("version: product name, description", strings.get("ProductName") == "tavrin-m47-k2d-e" and
+                  strings.get("FileDescription"), strings)
+    checks.expect("version: LICENSE's copyright line", strings.get("LegalCopyright") == copyright_line, strings)
+
+    imported = sorted(entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT)
+    print("load-time imports: " + " ".join(imported))
+    checks.expect("no Media Foundation DLL among the load-time imports",
+                  not {"mf.dll", "mfplat.dll", "mfreadwrite.dll"} & set(imported), imported)
+
+
+TESTS = {"media_foundation": test_media_foundation, "locales": test_locales, "console": test_console,
+         "long_paths": test_long_paths}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(TESTS) + ["resources"])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--version")
+    parser.add_argument("--license")
+    args = parser.parse_args()
+    checks = Checks()
+    if args.case == "resources":
+        test_resources(args, checks)
+    else:
+        base = os.environ.get("WINEPREFIX")
+        if not base or not os.path.isdir(base):
+            sys.exit("WINEPREFIX must name the wine prefix to copy (scripts/test-windows makes it)")
+        with tempfile.TemporaryDirectory(prefix="tavrin-user-systems-") as work:
+            with Prefix(base, work) as prefix:
+                TESTS[args.case](prefix, args, checks, work)
+    print("%d failed" % checks.failures)
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
