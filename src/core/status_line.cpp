@@ -22,8 +22,10 @@ std::mutex& stdout_lock() {
 // may be in the middle of anything: the process ends without running destructors.
 [[noreturn]] void end_run_on_lost_stdout(int error) {
     const std::string line = contract::error_line(Error::os(error == 0 ? EIO : error).diagnostic());
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    // Whether standard error took the line or not, the run ends here: nothing is left to report a
+    // failed write to.
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    (void)std::fflush(stderr);
     std::_Exit(contract::exit_failed);
 }
 
