@@ -54,3 +54,8 @@ gtest_discover_tests(tavrin_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT
 
 include(${CMAKE_SOURCE_DIR}/tests/windows/devices.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/windows/windows.cmake)
+
+# ASLR with high-entropy addresses, NX and the stack protector, read from the program's file.
+add_test(NAME windows_pe_hardening
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/pe_hardening_test.py $<TARGET_FILE:tavrin-m47-k2d-e>)
+set_tests_properties(windows_pe_hardening PROPERTIES LABELS windows)

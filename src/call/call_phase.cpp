@@ -32,14 +32,14 @@ asio::awaitable<Result<std::shared_ptr<webrtc::RemoteTrack>>> wait_remote_track(
 // The sender's join handle: the task's result arrives through a one-slot channel.
 using SendResultChannel = asio::experimental::concurrent_channel<void(asio::error_code, Result<void>)>;
 
-std::shared_ptr<SendResultChannel> spawn_sender(asio::any_io_executor workers,
+std::shared_ptr<SendResultChannel> spawn_sender(const asio::any_io_executor& workers,
                                                 std::shared_ptr<webrtc::LocalTrack> track,
                                                 std::chrono::milliseconds pause, std::stop_token stop) {
     auto done = std::make_shared<SendResultChannel>(workers, 1);
     asio::co_spawn(workers, send_audio(std::move(track), pause, std::move(stop)),
                    [done](std::exception_ptr thrown, Result<void> result) {
                        done->try_send(asio::error_code{},
-                                      task_outcome(thrown, std::move(result), [](const char* what) {
+                                      task_outcome(std::move(thrown), std::move(result), [](const char* what) {
                                           return Error::component(what ? std::string("send task failed: ") + what
                                                                        : std::string("send task failed"));
                                       }));

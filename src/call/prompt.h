@@ -11,7 +11,7 @@
 namespace tavrin {
 
 // A path is at most a few thousand bytes (PATH_MAX); nothing valid comes near this.
-inline constexpr std::size_t longest_path_line = 64 * 1024;
+inline constexpr std::size_t longest_path_line = std::size_t{64} * 1024;
 
 // Writes the prompt (no line end), flushes, reads one line and returns it with Unicode white
 // space trimmed at both ends; quotes stay. At the end of input the path is empty. A line of more

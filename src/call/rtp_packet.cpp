@@ -40,7 +40,7 @@ std::optional<std::span<const std::uint8_t>> rtp_payload(std::span<const std::ui
     if (packet.size() < fixed_header_size || (packet[0] >> 6) != 2) return std::nullopt;
     const bool padding = packet[0] & 0x20;
     const bool extension = packet[0] & 0x10;
-    std::size_t start = fixed_header_size + 4u * (packet[0] & 0x0f);
+    std::size_t start = fixed_header_size + std::size_t{4} * (packet[0] & 0x0f);
     if (extension) {
         if (packet.size() < start + 4) return std::nullopt;
         const std::size_t words = (std::size_t{packet[start + 2]} << 8) | packet[start + 3];

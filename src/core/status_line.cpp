@@ -34,8 +34,10 @@ Error lost_output_error(int error) {
 
 [[noreturn]] void end_run_on_lost_stdout(int error) {
     const std::string line = contract::error_line(lost_output_error(error).diagnostic());
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    // Whether standard error took the line or not, the run ends here: nothing is left to report a
+    // failed write to.
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    (void)std::fflush(stderr);
     if (auto cleanup = lost_output_cleanup.load()) cleanup();
     std::_Exit(contract::exit_failed);
 }

@@ -11,7 +11,7 @@ namespace tavrin {
 // `to_error` is called with the exception's what(), or with nullptr when what was thrown is not a
 // std::exception, and says which Error the task ends with.
 template <class T, class ToError>
-Result<T> task_outcome(std::exception_ptr thrown, Result<T> result, ToError to_error) {
+Result<T> task_outcome(const std::exception_ptr& thrown, Result<T> result, ToError to_error) {
     if (!thrown) return result;
     try {
         std::rethrow_exception(thrown);

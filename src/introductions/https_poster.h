@@ -11,7 +11,7 @@ namespace tavrin {
 
 // An introduction (under 3 KB) is the only body a success carries, and an error body is shown in
 // one error line; nothing valid comes near this.
-inline constexpr std::size_t largest_response_body = 64 * 1024;
+inline constexpr std::size_t largest_response_body = std::size_t{64} * 1024;
 
 struct HttpsResponse {
     long status = 0;

@@ -37,7 +37,7 @@ struct AcceptedIntroduction {
 
 // An introduction has to fit one QR code (under 3 KB); the largest scanned payload the program
 // stores (64 KiB) still reads back.
-inline constexpr ReadLimit introduction_file_limit{64 * 1024, "INTRODUCTION_FILE_TOO_LARGE",
+inline constexpr ReadLimit introduction_file_limit{std::size_t{64} * 1024, "INTRODUCTION_FILE_TOO_LARGE",
                                                    "INTRODUCTION_FILE_NOT_REGULAR"};
 
 // Each reads the file and checks the envelope against the authority's key at the clock's time;

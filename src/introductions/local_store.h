@@ -13,7 +13,7 @@
 namespace tavrin {
 
 // seat.json is a few dozen bytes; nothing valid comes near this.
-inline constexpr ReadLimit seat_file_limit{64 * 1024, "LOCAL_SEAT_FILE_TOO_LARGE", "LOCAL_SEAT_FILE_NOT_REGULAR"};
+inline constexpr ReadLimit seat_file_limit{std::size_t{64} * 1024, "LOCAL_SEAT_FILE_TOO_LARGE", "LOCAL_SEAT_FILE_NOT_REGULAR"};
 
 // LOCALAPPDATA/Tavrin; "LOCALAPPDATA_NOT_AVAILABLE" when the variable is not set.
 Result<std::filesystem::path> local_store_dir(const Settings& settings);

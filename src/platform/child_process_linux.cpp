@@ -15,6 +15,7 @@ namespace tavrin::platform {
 
 Result<int> spawn_and_wait(std::vector<std::string> argv, ChildStreams streams) {
     std::vector<char*> arguments;
+    arguments.reserve(argv.size() + 1);
     for (std::string& argument : argv) arguments.push_back(argument.data());
     arguments.push_back(nullptr);
 

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/posix_descriptor.h"
@@ -26,8 +26,12 @@ constexpr unsigned buffer_count = 4;
 
 Error camera_error(std::string text) { return Error::component(std::move(text)); }
 
+// The system's text for an error number. std::strerror may hand back a buffer it shares between
+// threads, and the camera runs beside the engine's; the category's message does not.
+std::string os_error_text(int number) { return std::generic_category().message(number); }
+
 Error ioctl_error(const char* request) {
-    return camera_error(std::string(request) + " failed: " + std::strerror(errno));
+    return camera_error(std::string(request) + " failed: " + os_error_text(errno));
 }
 
 int xioctl(int fd, unsigned long request, void* argument) {
@@ -91,6 +95,7 @@ std::vector<std::filesystem::path> video_device_paths() {
     }
     std::sort(found.begin(), found.end());
     std::vector<std::filesystem::path> paths;
+    paths.reserve(found.size());
     for (auto& [number, path] : found) paths.push_back(std::move(path));
     return paths;
 }
@@ -188,7 +193,7 @@ public:
             if (xioctl(fd_.get(), VIDIOC_QUERYBUF, &buffer) < 0) return fail(ioctl_error("VIDIOC_QUERYBUF"));
             void* start = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(),
                                  buffer.m.offset);
-            if (start == MAP_FAILED) return fail(camera_error(std::string("mmap failed: ") + std::strerror(errno)));
+            if (start == MAP_FAILED) return fail(camera_error(std::string("mmap failed: ") + os_error_text(errno)));
             buffers_.emplace_back(start, buffer.length);
         }
         return {};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: made by `cpack -G DEB` in BUILD_DIR (default: build), it
 # is installed with apt-get, the installed program runs (the front end without a role, and
-# `present` of a freshly signed introduction), man finds its page, and after `apt-get purge`
-# nothing of it is left. Needs root and changes the machine's packages; CI runs it after the tests.
+# `present` of a freshly signed introduction), the installed (stripped) program passes
+# hardening-check, man finds its page, and after `apt-get purge` nothing of it is left. Needs root and changes the machine's packages; CI runs it after the tests.
 #
 #     tests/package/install_purge.sh [BUILD_DIR]
 set -euo pipefail
@@ -73,6 +73,10 @@ page=$(man -w "$name") || fail "man -w $name found nothing"
 [ "$page" = "/usr/share/man/man1/$name.1.gz" ] || fail "man -w $name: $page"
 MANWIDTH=80 man "$name" 2>/dev/null | grep -q 'TAVRIN_INTRODUCTION_PUBLIC_KEY' || fail "man $name does not show the page"
 echo "installed program, front end, present and manual page: PASS"
+
+# Hardened as Debian's own packages are: hardening-check says "yes" on every line.
+bash tests/hardening/hardening_check.sh "$program" || fail "hardening-check $program"
+echo "installed program hardened: PASS"
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 "$name" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fail "apt-get purge"; }

@@ -81,7 +81,8 @@ public:
     virtual ~Handler() = default;
     virtual void on_peer_connection_state_change(PeerConnectionState) {}
     virtual void on_ice_gathering_state_change(IceGatheringState) {}
-    virtual void on_track(std::shared_ptr<RemoteTrack>) {}
+    // By value, so that an override keeps the track it is given.
+    virtual void on_track(std::shared_ptr<RemoteTrack>) {}  // NOLINT(performance-unnecessary-value-param)
 };
 
 class PeerConnection {

@@ -265,6 +265,9 @@ func (p *peer) createDescription(offer bool) (string, error) {
 }
 
 func (p *peer) setDescription(local bool, kind int32, text string) (bool, error) {
+	if !local && len(text) > largestDescription {
+		return false, fmt.Errorf("the description is %d bytes, more than %d", len(text), largestDescription)
+	}
 	sdpType, err := sdpTypeFromSeam(kind)
 	if err != nil {
 		return false, err

@@ -28,7 +28,7 @@ func blank(width, height int) greyPicture {
 // draw puts the payload's code (level M, byte segments marked ISO-8859-1 so that every byte goes
 // in as it is; digits alone become a numeric segment) with its top-left module at (left, top),
 // `scale` pixels a module.
-func draw(t *testing.T, p greyPicture, payload string, left, top, scale int) {
+func draw(t testing.TB, p greyPicture, payload string, left, top, scale int) {
 	t.Helper()
 	runes := make([]rune, len(payload))
 	for i := 0; i < len(payload); i++ {
@@ -214,6 +214,8 @@ func TestLargeCodeWithSpreadInkReads(t *testing.T) {
 func TestPictureArguments(t *testing.T) {
 	buffer := make([]byte, 100)
 	at := unsafe.Pointer(&buffer[0])
+	largest := make([]byte, largestPictureBytes)
+	largestAt := unsafe.Pointer(&largest[0])
 	for _, c := range []struct {
 		name                  string
 		pixels                unsafe.Pointer
@@ -227,6 +229,12 @@ func TestPictureArguments(t *testing.T) {
 		{"no height", at, 10, 0, 10, 0},
 		{"negative height", at, 10, -1, 10, 0},
 		{"stride shorter than a row", at, 10, 10, 9, 0},
+		{"8K UHD, the largest picture", largestAt, 7680, 4320, 7680, largestPictureBytes},
+		{"a row more than 8K UHD", largestAt, 7680, 4321, 7680, 0},
+		{"a column more than 8K UHD", largestAt, 7681, 4320, 7681, 0},
+		{"8K UHD rows a byte further apart", largestAt, 7680, 4320, 7681, 0},
+		{"a stride whose span would overflow", at, 1, 3, 1 << 62, 0},
+		{"a height whose span would overflow", at, 1, 1 << 62, 4, 0},
 	} {
 		p, err := pictureAt(c.pixels, c.width, c.height, c.stride)
 		if c.wantBytes == 0 && err == nil {

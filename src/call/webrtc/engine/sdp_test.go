@@ -1,6 +1,7 @@
 package main
 
 import (
+	"strings"
 	"testing"
 
 	"github.com/pion/sdp/v3"
@@ -35,5 +36,33 @@ func TestSendsAudio(t *testing.T) {
 				t.Errorf("got %v, want %v", got, c.want)
 			}
 		})
+	}
+}
+
+// A description of exactly largestDescription bytes is applied; one byte more is refused unread.
+func TestLargestRemoteDescription(t *testing.T) {
+	ours := openFuzzPeer(t)
+	offer, err := ours.createDescription(true)
+	ours.release()
+	if err != nil {
+		t.Fatal(err)
+	}
+	padded := func(size int) string {
+		const attribute = "a=x-padding:"
+		return offer + attribute + strings.Repeat("x", size-len(offer)-len(attribute)-2) + "\r\n"
+	}
+	for _, c := range []struct {
+		size    int
+		refused bool
+	}{
+		{largestDescription, false},
+		{largestDescription + 1, true},
+	} {
+		p := openFuzzPeer(t)
+		_, err := p.setDescription(false, sdpOffer, padded(c.size))
+		p.release()
+		if refused := err != nil && strings.Contains(err.Error(), "more than"); refused != c.refused || (!c.refused && err != nil) {
+			t.Errorf("%d bytes: %v", c.size, err)
+		}
 	}
 }
