@@ -5,7 +5,8 @@ overlay instead puts each patched module at a folder of the build tree:
 
   - the engine's go.mod, as Go reads it, gains `replace MODULE => FOLDER`;
   - FOLDER holds the module's folder tree and its patched files; every other file of the module
-    is the module cache's own, named in the overlay at its place in FOLDER.
+    is a symbolic link to the module cache's own. Links rather than overlay entries: tools that
+    read the package files themselves (staticcheck) see the same module as `go build`.
 
     go_module_overlay.py OVERLAY_JSON PATCH... -- GO_COMMAND...
 
@@ -87,8 +88,8 @@ def main(overlay, patches, go):
 
 
 def patch_copies(patches, go, folder, partial):
-    """Makes each patched module's folder in `partial`; returns the overlay's entries for the
-    files left as they are, and (module, folder) for each module, named as they will be once
+    """Makes each patched module's folder in `partial`; returns the overlay's entries (none yet:
+    the caller adds go.mod's), and (module, folder) for each module, named as they will be once
     `partial` is renamed to `folder`."""
     replace, modules = {}, []
     for patch in patches:
@@ -108,7 +109,7 @@ def patch_copies(patches, go, folder, partial):
                 if path in changed:
                     shutil.copyfile(os.path.join(source, path), os.path.join(target, path))
                 else:
-                    replace[os.path.join(place, path)] = os.path.join(source, path)
+                    os.symlink(os.path.join(source, path), os.path.join(target, path))
         missing = [path for path in changed if not os.path.exists(os.path.join(target, path))]
         if missing:
             sys.exit("%s changes files %s %s does not have: %s" % (patch, module, version, ", ".join(missing)))

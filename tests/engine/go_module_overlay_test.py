@@ -48,10 +48,11 @@ def overlay_problems(overlay, module, go_mod):
         replace = json.load(f)["Replace"]
     place = os.path.join(os.path.dirname(overlay), "overlay", "example.com_m@v1.2.3")
     problems = []
-    if replace != {go_mod: os.path.join(os.path.dirname(overlay), "overlay", "go.mod"),
-                   os.path.join(place, "other.go"): os.path.join(module, "other.go")}:
+    if replace != {go_mod: os.path.join(os.path.dirname(overlay), "overlay", "go.mod")}:
         problems.append("overlay replaces %s" % replace)
         return problems
+    if os.path.realpath(os.path.join(place, "other.go")) != os.path.join(module, "other.go"):
+        problems.append("the untouched file is not the module cache's own")
     with open(replace[go_mod]) as f:
         text = f.read()
     if not text.startswith("module engine\n") or "\nreplace example.com/m => %s\n" % place not in text:
