@@ -277,6 +277,16 @@ def test_viewer(prefix, args, checks, work):
                           expected is not None and given == expected, "given %r\nstored %r" % (given, expected))
 
 
+def run_in_prefix_copy(case, args, checks, work_prefix):
+    """Runs case(prefix, args, checks, work) in a throwaway copy of the wine prefix WINEPREFIX names."""
+    base = os.environ.get("WINEPREFIX")
+    if not base or not os.path.isdir(base):
+        sys.exit("WINEPREFIX must name the wine prefix to copy (scripts/test-windows makes it)")
+    with tempfile.TemporaryDirectory(prefix=work_prefix) as work:
+        with Prefix(base, work) as prefix:
+            case(prefix, args, checks, work)
+
+
 TESTS = {"camera": test_camera, "dialog": test_dialog, "viewer": test_viewer}
 
 
@@ -287,13 +297,8 @@ def main():
     parser.add_argument("--question", required=True)
     parser.add_argument("--viewer-stand-in", required=True)
     args = parser.parse_args()
-    base = os.environ.get("WINEPREFIX")
-    if not base or not os.path.isdir(base):
-        sys.exit("WINEPREFIX must name the wine prefix to copy (scripts/test-windows makes it)")
     checks = Checks()
-    with tempfile.TemporaryDirectory(prefix="tavrin-devices-") as work:
-        with Prefix(base, work) as prefix:
-            TESTS[args.device](prefix, args, checks, work)
+    run_in_prefix_copy(TESTS[args.device], args, checks, "tavrin-devices-")
     print("%d failed" % checks.failures)
     return 1 if checks.failures else 0
 

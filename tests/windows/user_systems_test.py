@@ -30,7 +30,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
 import time
@@ -41,7 +40,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
 sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
-from devices_test import Checks, Prefix, status_lines, write_seat  # noqa: E402
+from devices_test import Checks, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
 
 OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
 STUN = {"TAVRIN_STUN_HOST": "127.0.0.1"}
@@ -269,12 +268,7 @@ def main():
     if args.case == "resources":
         test_resources(args, checks)
     else:
-        base = os.environ.get("WINEPREFIX")
-        if not base or not os.path.isdir(base):
-            sys.exit("WINEPREFIX must name the wine prefix to copy (scripts/test-windows makes it)")
-        with tempfile.TemporaryDirectory(prefix="tavrin-user-systems-") as work:
-            with Prefix(base, work) as prefix:
-                TESTS[args.case](prefix, args, checks, work)
+        run_in_prefix_copy(TESTS[args.case], args, checks, "tavrin-user-systems-")
     print("%d failed" % checks.failures)
     return 1 if checks.failures else 0
 
