@@ -37,9 +37,9 @@ std::shared_ptr<SendResultChannel> spawn_sender(const asio::any_io_executor& wor
                                                 std::chrono::milliseconds pause, std::stop_token stop) {
     auto done = std::make_shared<SendResultChannel>(workers, 1);
     asio::co_spawn(workers, send_audio(std::move(track), pause, std::move(stop)),
-                   [done](std::exception_ptr thrown, Result<void> result) {
+                   [done](const std::exception_ptr& thrown, Result<void> result) {
                        done->try_send(asio::error_code{},
-                                      task_outcome(std::move(thrown), std::move(result), [](const char* what) {
+                                      task_outcome(thrown, std::move(result), [](const char* what) {
                                           return Error::component(what ? std::string("send task failed: ") + what
                                                                        : std::string("send task failed"));
                                       }));

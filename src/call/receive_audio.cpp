@@ -68,7 +68,7 @@ asio::awaitable<Result<void>> receive_from(TrackEventChannel& events, std::chron
     while (counters.packets < call_packet_count) {
         Read read = co_await next_event(events, read_limit);
         if (read.outcome == ReadOutcome::TimedOut) co_return fail_code("REMOTE_RTP_TIMEOUT");
-        if (read.outcome == ReadOutcome::Ended) co_return fail_code("REMOTE_TRACK_ENDED");
+        if (read.outcome == ReadOutcome::Ended || !read.event) co_return fail_code("REMOTE_TRACK_ENDED");
         if (!read.event->rtp_packet) continue;
         CO_TRY_VOID(count_packet(decoder, *read.event->rtp_packet, decoded, counters));
     }

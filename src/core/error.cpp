@@ -1,6 +1,7 @@
 #include "core/error.h"
 
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <cstring>
 
 #include "core/os_error_text.h"
@@ -27,10 +28,13 @@ std::pair<long, size_t> next_code_point(std::string_view text, size_t i) {
 
 bool is_control(long cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+// cp is never negative here: a stray byte comes as its unsigned value.
 void append_hex_escape(std::string& out, long cp) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\\u{%lx}", cp);
-    out += buf;
+    char digits[16];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), cp, 16);
+    out += "\\u{";
+    out.append(std::begin(digits), written.ptr);
+    out += '}';
 }
 
 std::string escape(std::string_view text, bool quote_and_backslash) {

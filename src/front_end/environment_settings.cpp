@@ -17,6 +17,7 @@ std::string setting(const char* name, const char* built_in) {
     const std::wstring wide_name(narrow.begin(), narrow.end());  // the names are ASCII
     if (const wchar_t* value = _wgetenv(wide_name.c_str())) return utf8_from_wide(value);
 #else
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, and nothing here sets the environment
     if (const char* value = std::getenv(name)) return value;
 #endif
     return built_in;
@@ -26,6 +27,7 @@ std::optional<std::filesystem::path> local_app_data() {
 #ifdef _WIN32
     const wchar_t* base = _wgetenv(L"LOCALAPPDATA");  // wide: user names need not fit the code page
 #else
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, and nothing here sets the environment
     const char* base = std::getenv("LOCALAPPDATA");
 #endif
     if (base == nullptr) return std::nullopt;

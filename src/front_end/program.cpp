@@ -88,7 +88,7 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
 
 }  // namespace
 
-int run_program(std::vector<std::string> args) {
+int run_program(const std::vector<std::string>& args) {
     if (auto streams = secure_standard_streams(); !streams) {
         write_stderr(contract::error_line(streams.error().diagnostic()));
         return contract::exit_failed;
@@ -110,7 +110,7 @@ int run_program(std::vector<std::string> args) {
     // The top-level task runs on the entry thread until it finishes.
     Result<void> result = fail_code("TOP_LEVEL_TASK_NOT_FINISHED");
     asio::co_spawn(*entry, async_main(args, settings, devices, workers->get_executor()),
-                   [&](std::exception_ptr thrown, Result<void> r) {
+                   [&](const std::exception_ptr& thrown, Result<void> r) {
                        result = task_outcome(thrown, std::move(r), [](const char* what) {
                            return what ? Error::component(what) : Error::code("UNEXPECTED_EXCEPTION");
                        });

@@ -8,6 +8,6 @@
 namespace tavrin {
 
 // `args` are the process arguments after the program name.
-int run_program(std::vector<std::string> args);
+int run_program(const std::vector<std::string>& args);
 
 }  // namespace tavrin

@@ -29,7 +29,7 @@ Result<void> secure_standard_streams() {
             return fail(Error::os(EBADF));
         }
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) return fail(Error::os(errno));
     return {};
 }
 

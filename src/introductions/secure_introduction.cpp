@@ -1,7 +1,6 @@
 #include "introductions/secure_introduction.h"
 
 #include <chrono>
-#include <cstdio>
 #include <type_traits>
 
 #include "core/text.h"
@@ -47,9 +46,11 @@ void append_compact_string(std::string& out, std::string_view s) {
             case '\r': out += "\\r"; break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                    out += buf;
+                    constexpr std::string_view hex = "0123456789abcdef";
+                    const auto byte = static_cast<unsigned char>(c);
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 0xf];
                 } else {
                     out += c;  // everything else, UTF-8 bytes included, goes out as it is
                 }

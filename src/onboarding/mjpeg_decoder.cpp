@@ -21,7 +21,8 @@ struct JumpingErrorManager {
 void jump_on_error(j_common_ptr cinfo) {
     auto* manager = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
     manager->base.format_message(cinfo, manager->message);
-    std::longjmp(manager->jump, 1);
+    // libjpeg's own way out of a failed call: it is C, so no exception may pass through it.
+    std::longjmp(manager->jump, 1);  // NOLINT(cert-err52-cpp): see above
 }
 
 void drop_message(j_common_ptr) {}
@@ -49,7 +50,7 @@ struct Decompressor {
 bool decompress(Decompressor* d, std::span<const std::uint8_t> jpeg, unsigned reduction, std::size_t max_pixels,
                 GreyFrame* out, JpegSize* size) {
     jpeg_decompress_struct* cinfo = &d->cinfo;
-    if (setjmp(d->errors.jump) != 0) return false;
+    if (setjmp(d->errors.jump) != 0) return false;  // NOLINT(cert-err52-cpp): libjpeg's error exit
     jpeg_create_decompress(cinfo);
     cinfo->mem->max_memory_to_use = jpeg_working_memory;
     jpeg_mem_src(cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));

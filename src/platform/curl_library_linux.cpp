@@ -10,6 +10,7 @@ namespace tavrin {
 Result<CurlLibrary> bind_curl_functions() {
     // The run-time name of libcurl's ABI 4, as every distribution installs it.
     void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): glibc keeps dlerror's text for each thread
     if (!handle) return fail(Error::component(std::string("libcurl could not be loaded: ") + ::dlerror()));
     CurlLibrary library{};
     std::string missing;

@@ -19,12 +19,12 @@ namespace {
 constexpr DialogAnswer no_answer{Answer::Other, 0};
 
 bool env_set(const char* name) {
-    const char* value = std::getenv(name);
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): nothing here sets the environment
     return value != nullptr && *value != '\0';
 }
 
 bool on_path(std::string_view program) {
-    const char* path = std::getenv("PATH");
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): nothing here sets the environment
     if (path == nullptr) return false;
     std::string_view dirs(path);
     while (true) {
