@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     CannedPoster poster(statuses[data[0] % statuses.size()], std::string(tavrin::fuzz::text_of(data + 1, size - 1)));
     tavrin::platform::SystemClock clock;
-    (void)tavrin::request_secure_introduction(scratch.settings, poster, clock);
+    (void)tavrin::request_secure_introduction(scratch.settings, tavrin::LocalStore::open(scratch.settings), poster,
+                                              clock);
     std::filesystem::remove_all(scratch.store / "Introductions");
     return 0;
 }

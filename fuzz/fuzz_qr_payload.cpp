@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tavrin::DialogAnswer answers[] = {{Answer::Yes, 0}, {Answer::No, 0}, {Answer::Other, 0}};
     CannedDialog dialog(answers[data[size - 1] % 3]);
     tavrin::platform::SystemClock clock;
-    (void)tavrin::take_scanned_payload(scratch.settings, std::string(tavrin::fuzz::text_of(data, size - 1)), dialog, clock);
+    (void)tavrin::take_scanned_payload(scratch.settings, tavrin::LocalStore::open(scratch.settings),
+                                       std::string(tavrin::fuzz::text_of(data, size - 1)), dialog, clock);
     std::filesystem::remove_all(scratch.store / "Introductions");
     std::filesystem::remove_all(scratch.store / "Contacts");
     return 0;

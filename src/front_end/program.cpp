@@ -22,6 +22,7 @@
 #include "front_end/standard_streams.h"
 #include "introductions/inbound_roles.h"
 #include "introductions/introduction_client.h"
+#include "introductions/local_store.h"
 #include "onboarding/add_intercom.h"
 #include "onboarding/scan_intercom.h"
 
@@ -54,8 +55,11 @@ Result<std::string> exactly_one_path(ArgumentReader& args) {
     return *path;
 }
 
+// `store` is lent as it was opened: a role that keeps files reports an unavailable store itself,
+// at the point where it first needs it; the other roles never look.
 asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_args, const Settings& settings,
-                                         Devices& devices, asio::any_io_executor workers) {
+                                         const Result<LocalStore>& store, Devices& devices,
+                                         asio::any_io_executor workers) {
     write_stdout(banner_text(settings.stun_host));
 
     const std::string role = lower_role_word(raw_args.empty() ? std::string() : raw_args[0]);
@@ -65,17 +69,17 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
         if (auto r = no_further_argument(args); !r) co_return r;
         status_line("ROLE", role);
         if (role == "add-intercom")
-            co_return add_intercom(settings, *devices.https, *devices.clock, *devices.viewer);
+            co_return add_intercom(settings, store, *devices.https, *devices.clock, *devices.viewer);
         if (role == "scan-intercom")
-            co_return scan_intercom(settings, ScanDevices{*devices.cameras, *devices.dialog, *devices.clock});
-        co_return run_introduction(settings, *devices.https, *devices.clock);
+            co_return scan_intercom(settings, store, ScanDevices{*devices.cameras, *devices.dialog, *devices.clock});
+        co_return run_introduction(settings, store, *devices.https, *devices.clock);
     }
     if (role == "present" || role == "accept" || role == "decline") {
         auto path = exactly_one_path(args);
         if (!path) co_return fail(path.error());
         if (role == "present") co_return run_present(settings, path_from_text(*path), *devices.clock);  // prints its role line itself
         status_line("ROLE", role);
-        if (role == "accept") co_return run_accept(settings, path_from_text(*path), *devices.clock);
+        if (role == "accept") co_return run_accept(settings, store, path_from_text(*path), *devices.clock);
         co_return run_decline(settings, path_from_text(*path), *devices.clock);
     }
     if (role == "offer" || role == "answer") {
@@ -105,11 +109,12 @@ int run_program(const std::vector<std::string>& args) {
     }
 
     const Settings settings = settings_from_environment();
+    const Result<LocalStore> store = LocalStore::open(settings);  // paths only: nothing is read yet
     Devices devices = system_devices(settings);
 
     // The top-level task runs on the entry thread until it finishes.
     Result<void> result = fail_code("TOP_LEVEL_TASK_NOT_FINISHED");
-    asio::co_spawn(*entry, async_main(args, settings, devices, workers->get_executor()),
+    asio::co_spawn(*entry, async_main(args, settings, store, devices, workers->get_executor()),
                    [&](const std::exception_ptr& thrown, Result<void> r) {
                        result = task_outcome(thrown, std::move(r), [](const char* what) {
                            return what ? Error::component(what) : Error::code("UNEXPECTED_EXCEPTION");

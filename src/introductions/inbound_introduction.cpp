@@ -22,12 +22,13 @@ Result<PresentedIntroduction> decline_introduction(const Settings& settings, con
     return present_introduction(settings, path, clock);
 }
 
-Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const std::filesystem::path& path,
-                                                 Clock& clock) {
+Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const Result<LocalStore>& store,
+                                                 const std::filesystem::path& path, Clock& clock) {
     PresentedIntroduction presented = TRY(present_introduction(settings, path, clock));
     const SecureIntroduction& introduction = presented.authorized.introduction;
 
-    std::string local = TRY(local_seat_id(settings));
+    const LocalStore opened = TRY(store);
+    std::string local = TRY(opened.seat_id());
     if (introduction.from_seat_id == local) return fail_code("SELF_CONTACT_NOT_PERMITTED");
 
     ContactRelationship relationship;
@@ -40,7 +41,7 @@ Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const
     relationship.source_introduction_sha256 = presented.introduction_sha256;
 
     if (!is_filename_safe(relationship.relationship_id)) return fail_code("RELATIONSHIP_ID_NOT_FILENAME_SAFE");
-    const std::filesystem::path contacts = TRY(local_store_dir(settings)) / "Contacts";
+    const std::filesystem::path contacts = opened.contacts_dir();
     TRY_VOID(tavrin::create_directories(contacts));
     std::filesystem::path file = contacts / (relationship.relationship_id + ".json");
     TRY_VOID(write_new_file(file, relationship_file_text(relationship)));

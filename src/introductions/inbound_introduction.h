@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "introductions/alm_introduction.h"
+#include "introductions/local_store.h"
 
 namespace tavrin {
 
@@ -41,11 +42,12 @@ inline constexpr ReadLimit introduction_file_limit{std::size_t{64} * 1024, "INTR
                                                    "INTRODUCTION_FILE_NOT_REGULAR"};
 
 // Each reads the file and checks the envelope against the authority's key at the clock's time;
-// accepting also stamps the relationship with it.
+// accepting also stamps the relationship with it and stores it in the contacts folder. Only
+// accepting needs the store, and only once the file has verified.
 Result<PresentedIntroduction> present_introduction(const Settings& settings, const std::filesystem::path& path,
                                                    Clock& clock);
-Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const std::filesystem::path& path,
-                                                 Clock& clock);
+Result<AcceptedIntroduction> accept_introduction(const Settings& settings, const Result<LocalStore>& store,
+                                                 const std::filesystem::path& path, Clock& clock);
 Result<PresentedIntroduction> decline_introduction(const Settings& settings, const std::filesystem::path& path,
                                                    Clock& clock);
 

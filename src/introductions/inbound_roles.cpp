@@ -20,8 +20,9 @@ Result<void> run_present(const Settings& settings, const std::filesystem::path& 
     return {};
 }
 
-Result<void> run_accept(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
-    AcceptedIntroduction accepted = TRY(accept_introduction(settings, path, clock));
+Result<void> run_accept(const Settings& settings, const Result<LocalStore>& store, const std::filesystem::path& path,
+                        Clock& clock) {
+    AcceptedIntroduction accepted = TRY(accept_introduction(settings, store, path, clock));
     const ContactRelationship& relationship = accepted.relationship;
     status_line("RELATIONSHIP_ID", relationship.relationship_id);
     status_line("LOCAL_SEAT_ID", relationship.local_seat_id);

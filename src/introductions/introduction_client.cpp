@@ -25,14 +25,12 @@ std::string introduction_request_body(std::string_view seat_id) {
     return body;
 }
 
-Result<std::filesystem::path> outbound_store_dir(const Settings& settings) {
-    return TRY(local_store_dir(settings)) / "Introductions" / "Outbound";
-}
-
-Result<PersistedIntroduction> request_secure_introduction(const Settings& settings, HttpsPoster& poster,
+Result<PersistedIntroduction> request_secure_introduction(const Settings& settings,
+                                                          const Result<LocalStore>& store, HttpsPoster& poster,
                                                           Clock& clock) {
     // Both of these fail before anything goes on the network.
-    const std::string seat_id = TRY(local_seat_id(settings));
+    const LocalStore opened = TRY(store);
+    const std::string seat_id = TRY(opened.seat_id());
     const std::string& base_url = settings.introduction_service_url;
     if (base_url.empty()) return fail_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED");
 
@@ -47,15 +45,15 @@ Result<PersistedIntroduction> request_secure_introduction(const Settings& settin
     const std::uint64_t now = TRY(unix_now(clock));
     if (auto verified = verify_alm_authorized_introduction(authorized, seat_id, now, key); !verified)
         return fail_code("INTRODUCTION_VERIFY_FAILED:" + to_string(verified.error()));
-    return persist_verified_introduction(settings, authorized, response.body);
+    return persist_verified_introduction(store, authorized, response.body);
 }
 
-Result<PersistedIntroduction> persist_verified_introduction(const Settings& settings,
+Result<PersistedIntroduction> persist_verified_introduction(const Result<LocalStore>& store,
                                                             const AlmAuthorizedIntroduction& authorized,
                                                             std::string_view response_text) {
     const std::string& id = authorized.introduction.introduction_id;
     if (!is_filename_safe(id)) return fail_code("INTRODUCTION_ID_NOT_FILENAME_SAFE");
-    const std::filesystem::path dir = TRY(outbound_store_dir(settings));
+    const std::filesystem::path dir = TRY(store).outbound_dir();
     TRY_VOID(tavrin::create_directories(dir));
 
     PersistedIntroduction persisted{authorized, dir / (id + ".json"), dir / (id + ".svg")};
@@ -67,8 +65,9 @@ Result<PersistedIntroduction> persist_verified_introduction(const Settings& sett
     return persisted;
 }
 
-Result<void> run_introduction(const Settings& settings, HttpsPoster& poster, Clock& clock) {
-    const PersistedIntroduction persisted = TRY(request_secure_introduction(settings, poster, clock));
+Result<void> run_introduction(const Settings& settings, const Result<LocalStore>& store, HttpsPoster& poster,
+                              Clock& clock) {
+    const PersistedIntroduction persisted = TRY(request_secure_introduction(settings, store, poster, clock));
     const SecureIntroduction& introduction = persisted.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("FROM_SEAT_ID", introduction.from_seat_id);

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "introductions/alm_introduction.h"
 #include "introductions/https_poster.h"
+#include "introductions/local_store.h"
 
 namespace tavrin {
 
@@ -21,21 +22,23 @@ struct PersistedIntroduction {
 };
 
 // Obtains this seat's introduction from the configured service through `poster`, verifies it at
-// the clock's time and stores it.
-Result<PersistedIntroduction> request_secure_introduction(const Settings& settings, HttpsPoster& poster,
+// the clock's time and stores it in the store's outbound folder. The store and the seat id are
+// needed first: without them nothing goes on the network.
+Result<PersistedIntroduction> request_secure_introduction(const Settings& settings,
+                                                          const Result<LocalStore>& store, HttpsPoster& poster,
                                                           Clock& clock);
 
 // The request body identifying this seat: {"seat_id":"<seat id>"} in compact form.
 std::string introduction_request_body(std::string_view seat_id);
 
-// LOCALAPPDATA/Tavrin/Introductions/Outbound.
-Result<std::filesystem::path> outbound_store_dir(const Settings& settings);
-
-Result<PersistedIntroduction> persist_verified_introduction(const Settings& settings,
+// Writes the received text and its QR picture into the outbound folder. An identifier that is not
+// safe as a file name is refused before the store is looked at.
+Result<PersistedIntroduction> persist_verified_introduction(const Result<LocalStore>& store,
                                                             const AlmAuthorizedIntroduction& authorized,
                                                             std::string_view response_text);
 
 // The "introduction" role's flow and status lines.
-Result<void> run_introduction(const Settings& settings, HttpsPoster& poster, Clock& clock);
+Result<void> run_introduction(const Settings& settings, const Result<LocalStore>& store, HttpsPoster& poster,
+                              Clock& clock);
 
 }  // namespace tavrin

@@ -1,6 +1,7 @@
 #pragma once
 // The store's files through the operating system's own calls: created exclusively and made
-// durable, or read whole within a limit. One source per system (local_files_<system>.cpp).
+// durable, or read whole within a limit. The system calls are in one source per system
+// (local_files_<system>.cpp); the reading, the same everywhere, is in local_files.cpp.
 
 #include <filesystem>
 #include <string>

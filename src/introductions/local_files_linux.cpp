@@ -1,4 +1,4 @@
-// Creating and reading the store's files with POSIX calls.
+// Creating the store's files and folders, and looking for absent names, with POSIX calls.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,10 +27,6 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
     if (::fsync(file.get()) != 0) return fail(Error::os(errno));
     TRY_VOID(file.close());
     return fsync_directory(path.parent_path());
-}
-
-Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit) {
-    return read_bounded_file(path, limit);
 }
 
 bool is_absent(const std::filesystem::path& path) {

@@ -1,4 +1,4 @@
-// Creating and reading the store's files with Win32 calls.
+// Creating the store's files and folders, and looking for absent names, with Win32 calls.
 #include "core/win32_handle.h"
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
@@ -15,10 +15,6 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
     TRY_VOID(write_all(file.get(), bytes));
     if (!FlushFileBuffers(file.get())) return fail(last_win32_error());
     return file.close();
-}
-
-Result<std::string> read_whole_file(const std::filesystem::path& path, const ReadLimit& limit) {
-    return read_bounded_file(path, limit);
 }
 
 bool is_absent(const std::filesystem::path& path) {

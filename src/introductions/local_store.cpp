@@ -6,13 +6,13 @@
 
 namespace tavrin {
 
-Result<std::filesystem::path> local_store_dir(const Settings& settings) {
+Result<LocalStore> LocalStore::open(const Settings& settings) {
     if (!settings.local_app_data) return fail_code("LOCALAPPDATA_NOT_AVAILABLE");
-    return *settings.local_app_data / "Tavrin";
+    return LocalStore(*settings.local_app_data / "Tavrin");
 }
 
-Result<std::string> local_seat_id(const Settings& settings) {
-    const std::filesystem::path file = TRY(local_store_dir(settings)) / "seat.json";
+Result<std::string> LocalStore::seat_id() const {
+    const std::filesystem::path file = seat_file();
     auto bytes = read_whole_file(file, seat_file_limit);
     if (!bytes) {
         if (is_absent(file)) return fail_code("LOCAL_SEAT_NOT_PROVISIONED");

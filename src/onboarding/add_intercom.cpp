@@ -4,9 +4,10 @@
 
 namespace tavrin {
 
-Result<void> add_intercom(const Settings& settings, HttpsPoster& poster, Clock& clock, FileViewer& viewer) {
+Result<void> add_intercom(const Settings& settings, const Result<LocalStore>& store, HttpsPoster& poster, Clock& clock,
+                          FileViewer& viewer) {
     status_line("ADD_INTERCOM", "START");
-    const PersistedIntroduction persisted = TRY(request_secure_introduction(settings, poster, clock));
+    const PersistedIntroduction persisted = TRY(request_secure_introduction(settings, store, poster, clock));
     const SecureIntroduction& introduction = persisted.authorized.introduction;
     status_line("INTRODUCTION_ID", introduction.introduction_id);
     status_line("FROM_SEAT_ID", introduction.from_seat_id);

@@ -33,8 +33,9 @@ Result<std::string> scan_for_payload(CameraOpener& cameras, Clock& clock) {
     }
 }
 
-Result<void> accept(const Settings& settings, const std::filesystem::path& path, Clock& clock) {
-    const AcceptedIntroduction accepted = TRY(accept_introduction(settings, path, clock));
+Result<void> accept(const Settings& settings, const Result<LocalStore>& store, const std::filesystem::path& path,
+                    Clock& clock) {
+    const AcceptedIntroduction accepted = TRY(accept_introduction(settings, store, path, clock));
     status_line("RELATIONSHIP_ID", accepted.relationship.relationship_id);
     status_line("LOCAL_SEAT_ID", accepted.relationship.local_seat_id);
     status_line("REMOTE_SEAT_ID", accepted.relationship.remote_seat_id);
@@ -61,12 +62,12 @@ std::string accept_question(std::string_view from_seat_id, std::string_view intr
     return text;
 }
 
-Result<void> take_scanned_payload(const Settings& settings, const std::string& payload, YesNoDialog& dialog,
-                                  Clock& clock) {
+Result<void> take_scanned_payload(const Settings& settings, const Result<LocalStore>& store, const std::string& payload,
+                                  YesNoDialog& dialog, Clock& clock) {
     if (payload.size() > largest_qr_payload) return fail_code("QR_PAYLOAD_TOO_LARGE");
     if (!parse_strict_json(payload)) return fail_code("QR_PAYLOAD_NOT_JSON");
 
-    const std::filesystem::path inbound = TRY(local_store_dir(settings)) / "Introductions" / "Inbound";
+    const std::filesystem::path inbound = TRY(store).inbound_dir();
     TRY_VOID(tavrin::create_directories(inbound));
     const std::filesystem::path path = inbound / ("scan-" + random_uuid_v4() + ".json");
     TRY_VOID(write_new_file(path, payload));
@@ -81,18 +82,18 @@ Result<void> take_scanned_payload(const Settings& settings, const std::string& p
     const DialogAnswer answer =
         dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
     switch (answer.answer) {
-        case Answer::Yes: return accept(settings, path, clock);
+        case Answer::Yes: return accept(settings, store, path, clock);
         case Answer::No: return decline(settings, path, clock);
         case Answer::Other: break;
     }
     return fail_code("ACCEPT_DIALOG_RESULT_INVALID:" + std::to_string(answer.code));
 }
 
-Result<void> scan_intercom(const Settings& settings, ScanDevices devices) {
+Result<void> scan_intercom(const Settings& settings, const Result<LocalStore>& store, ScanDevices devices) {
     status_line("SCAN_INTERCOM", "START");
     status_line("CAMERA_QR_SCAN", "START");
     const std::string payload = TRY(scan_for_payload(devices.cameras, devices.clock));
-    return take_scanned_payload(settings, payload, devices.dialog, devices.clock);
+    return take_scanned_payload(settings, store, payload, devices.dialog, devices.clock);
 }
 
 }  // namespace tavrin

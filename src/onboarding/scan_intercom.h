@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/settings.h"
+#include "introductions/local_store.h"
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
 
@@ -25,11 +26,13 @@ struct ScanDevices {
     Clock& clock;
 };
 
-Result<void> scan_intercom(const Settings& settings, ScanDevices devices);
+// The store is needed only once a payload has been scanned and checked: the scanned file goes to
+// its inbound folder, an accepted contact to its contacts folder.
+Result<void> scan_intercom(const Settings& settings, const Result<LocalStore>& store, ScanDevices devices);
 
 // Everything after the camera is off: check, store, verify, ask, accept or decline.
-Result<void> take_scanned_payload(const Settings& settings, const std::string& payload, YesNoDialog& dialog,
-                                  Clock& clock);
+Result<void> take_scanned_payload(const Settings& settings, const Result<LocalStore>& store, const std::string& payload,
+                                  YesNoDialog& dialog, Clock& clock);
 
 // The question shown to the operator for a verified introduction.
 std::string accept_question(std::string_view from_seat_id, std::string_view introduction_id);

@@ -136,7 +136,9 @@ const ReaderCase kReaders[] = {
          return outcome(present_introduction(Settings{}, f, clock));
      }},
     {"SeatFile", seat_file_limit, seat_file,
-     [](const fs::path& seat) { return outcome(local_seat_id({.local_app_data = seat.parent_path().parent_path()})); }},
+     [](const fs::path& seat) {
+         return outcome(LocalStore::open({.local_app_data = seat.parent_path().parent_path()})->seat_id());
+     }},
 };
 
 class ReaderLimit : public ::testing::TestWithParam<ReaderCase> {

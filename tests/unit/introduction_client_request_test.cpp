@@ -45,7 +45,7 @@ protected:
 
 TEST_F(IntroductionRequest, PostsThisSeatToTheCreatePathOfTheBaseUrl) {
     FakePoster poster(HttpsResponse{403, "no"});
-    EXPECT_FALSE(request_secure_introduction(settings_, poster, clock));
+    EXPECT_FALSE(request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock));
     EXPECT_EQ(poster.calls, 1);
     EXPECT_EQ(poster.last_url, "https://service.test.invalid/base/v1/introduction/create");
     EXPECT_EQ(poster.last_body, R"({"seat_id":"seat-a"})");
@@ -67,7 +67,7 @@ class IntroductionStatus : public IntroductionRequest, public ::testing::WithPar
 // Only 200 to 299 let the body through; anything else is an HTTP error with the trimmed body.
 TEST_P(IntroductionStatus, DecidesBetweenHttpErrorAndReadingTheBody) {
     FakePoster poster(HttpsResponse{GetParam().status, GetParam().body});
-    auto result = request_secure_introduction(settings_, poster, clock);
+    auto result = request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock);
     ASSERT_FALSE(result);
     if (GetParam().http_error) {
         EXPECT_TRUE(result.error().is_code(*GetParam().http_error)) << result.error().diagnostic();
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IntroductionRequest, TransportErrorIsPassedUpUnchanged) {
     FakePoster poster(fail(Error::component("Couldn't connect to server")));
-    auto result = request_secure_introduction(settings_, poster, clock);
+    auto result = request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().diagnostic(), "Couldn't connect to server");
 }
@@ -97,13 +97,13 @@ TEST_F(IntroductionRequest, TransportErrorIsPassedUpUnchanged) {
 TEST_F(IntroductionRequest, NoSeatOrNoServiceMeansNoRequest) {
     FakePoster poster(HttpsResponse{200, ""});
     settings_.introduction_service_url = "";
-    auto no_url = request_secure_introduction(settings_, poster, clock);
+    auto no_url = request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock);
     ASSERT_FALSE(no_url);
     EXPECT_TRUE(no_url.error().is_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED"));
 
     settings_.introduction_service_url = "https://service.test.invalid";
     settings_.local_app_data.reset();
-    auto no_seat = request_secure_introduction(settings_, poster, clock);
+    auto no_seat = request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock);
     ASSERT_FALSE(no_seat);
     EXPECT_TRUE(no_seat.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
 

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(OutboundStore, WritesTheTextUnchangedAndItsPicture) {
     const std::string text = "{\n  \"x\": \"é\"\n}\n";
-    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), text);
+    auto stored = persist_verified_introduction(LocalStore::open(settings_), envelope_with_id("intro-1"), text);
     ASSERT_TRUE(stored) << stored.error().diagnostic();
     EXPECT_EQ(stored->json_path, outbound() / "intro-1.json");
     EXPECT_EQ(stored->qr_path, outbound() / "intro-1.svg");
@@ -49,7 +49,7 @@ class UnsafeIdentifier : public OutboundStore, public ::testing::WithParamInterf
 // The identifier is refused before the environment is looked at, so nothing is written anywhere.
 TEST_P(UnsafeIdentifier, IsRefusedBeforeTheEnvironmentIsRead) {
     settings_.local_app_data.reset();
-    auto stored = persist_verified_introduction(settings_, envelope_with_id(GetParam()), "{}");
+    auto stored = persist_verified_introduction(LocalStore::open(settings_), envelope_with_id(GetParam()), "{}");
     ASSERT_FALSE(stored);
     EXPECT_TRUE(stored.error().is_code("INTRODUCTION_ID_NOT_FILENAME_SAFE")) << stored.error().diagnostic();
 }
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, UnsafeIdentifier,
 
 TEST_F(OutboundStore, MissingLocalAppDataIsReported) {
     settings_.local_app_data.reset();
-    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{}");
+    auto stored = persist_verified_introduction(LocalStore::open(settings_), envelope_with_id("intro-1"), "{}");
     ASSERT_FALSE(stored);
     EXPECT_TRUE(stored.error().is_code("LOCALAPPDATA_NOT_AVAILABLE"));
 }
@@ -67,7 +67,7 @@ TEST_F(OutboundStore, MissingLocalAppDataIsReported) {
 TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
     fs::create_directories(outbound());
     std::ofstream(outbound() / "intro-1.svg") << "old";
-    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{\"a\":1}");
+    auto stored = persist_verified_introduction(LocalStore::open(settings_), envelope_with_id("intro-1"), "{\"a\":1}");
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().diagnostic(), testing::file_exists_text());
     EXPECT_EQ(slurp((outbound() / "intro-1.json").string()), "{\"a\":1}");
@@ -77,7 +77,7 @@ TEST_F(OutboundStore, ExistingPictureFailsAfterTheJsonFileWasWritten) {
 TEST_F(OutboundStore, StoreThatCannotBeMadeWritesNothing) {
     fs::create_directories(dir_.path() / "Tavrin");
     std::ofstream(dir_.path() / "Tavrin" / "Introductions") << "a file where the folder belongs";
-    auto stored = persist_verified_introduction(settings_, envelope_with_id("intro-1"), "{}");
+    auto stored = persist_verified_introduction(LocalStore::open(settings_), envelope_with_id("intro-1"), "{}");
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().kind(), Error::Kind::Component);
     EXPECT_EQ(slurp((dir_.path() / "Tavrin" / "Introductions").string()), "a file where the folder belongs");

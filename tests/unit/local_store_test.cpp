@@ -1,4 +1,4 @@
-// The local store: this seat's identity file and the create-only file writer.
+// The local store: its places, this seat's identity file and the create-only file writer.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class LocalSeat : public LocalStoreTest, public ::testing::WithParamInterface<Se
 TEST_P(LocalSeat, ReadsANonBlankSeatId) {
     const auto& c = GetParam();
     if (c.seat_file) testing::write_seat_file(dir_.path(), *c.seat_file);
-    auto seat = local_seat_id(settings_);
+    auto seat = LocalStore::open(settings_)->seat_id();
     EXPECT_EQ(seat ? *seat : seat.error().diagnostic(), c.expected);
 }
 
@@ -61,13 +61,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LocalStoreTest, UnsetLocalAppDataIsReported) {
     const Settings unset;
-    EXPECT_EQ(local_seat_id(unset).error().diagnostic(), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
-    EXPECT_EQ(local_store_dir(unset).error().diagnostic(), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
+    EXPECT_EQ(LocalStore::open(unset).error().diagnostic(), code_diagnostic("LOCALAPPDATA_NOT_AVAILABLE"));
 }
 
 TEST_F(LocalStoreTest, SeatFileThatIsADirectoryGivesTheOsError) {
     std::filesystem::create_directories(dir_.path() / "Tavrin" / "seat.json");
-    EXPECT_EQ(local_seat_id(settings_).error().diagnostic(), testing::folder_read_as_file_text());
+    EXPECT_EQ(LocalStore::open(settings_)->seat_id().error().diagnostic(), testing::folder_read_as_file_text());
+}
+
+// Where each part of the store lies under LOCALAPPDATA, written out here rather than taken from
+// the store, so that a slip in the layout shows.
+struct PlaceCase {
+    std::string name;
+    std::filesystem::path (*place)(const LocalStore& store);
+    std::string under_local_app_data;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalStorePlace : public LocalStoreTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(LocalStorePlace, LiesWhereTheOtherSeatsAndToolsLook) {
+    const auto store = LocalStore::open(settings_);
+    ASSERT_TRUE(store) << store.error().diagnostic();
+    EXPECT_EQ(GetParam().place(*store), dir_.path() / std::filesystem::path(GetParam().under_local_app_data));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStore, LocalStorePlace,
+    ::testing::Values(PlaceCase{"Root", [](const LocalStore& s) { return s.root(); }, "Tavrin"},
+                      PlaceCase{"SeatFile", [](const LocalStore& s) { return s.seat_file(); }, "Tavrin/seat.json"},
+                      PlaceCase{"Contacts", [](const LocalStore& s) { return s.contacts_dir(); }, "Tavrin/Contacts"},
+                      PlaceCase{"Inbound", [](const LocalStore& s) { return s.inbound_dir(); },
+                                "Tavrin/Introductions/Inbound"},
+                      PlaceCase{"Outbound", [](const LocalStore& s) { return s.outbound_dir(); },
+                                "Tavrin/Introductions/Outbound"}),
+    [](const auto& info) { return info.param.name; });
+
+// The front end opens the store before any role runs, so opening may not touch the disk: a store
+// that is not there yet opens, nothing is created, and the seat file is read only when asked for.
+TEST_F(LocalStoreTest, OpeningReadsAndCreatesNothing) {
+    const std::filesystem::path base = dir_.path() / "not yet";
+    const auto store = LocalStore::open({.local_app_data = base});
+    ASSERT_TRUE(store) << store.error().diagnostic();
+    EXPECT_FALSE(std::filesystem::exists(base));
+    EXPECT_EQ(store->seat_id().error().diagnostic(), code_diagnostic("LOCAL_SEAT_NOT_PROVISIONED"));
+    testing::provision_seat(base, "seat-late");
+    EXPECT_EQ(store->seat_id().value_or("no seat"), "seat-late");
 }
 
 struct WriteCase {

@@ -82,7 +82,7 @@ protected:
         testing::FakeCameraOpener cameras(camera_, clock_);
         dialog_ = std::make_unique<testing::FakeDialog>(answer, camera_);
         testing::RecordingStatusSink printed;
-        result_ = scan_intercom(settings_, ScanDevices{cameras, *dialog_, clock_});
+        result_ = scan_intercom(settings_, LocalStore::open(settings_), ScanDevices{cameras, *dialog_, clock_});
         return printed.take();
     }
 
@@ -306,11 +306,11 @@ TEST_F(ScanFlowTest, PayloadSizeLimitIsInclusive) {
     testing::FakeDialog dialog(testing::said_yes, camera_);
     const std::string largest = "\"" + std::string(largest_qr_payload - 2, 'a') + "\"";
 
-    auto too_large = take_scanned_payload(settings_, largest + " ", dialog, clock_);
+    auto too_large = take_scanned_payload(settings_, LocalStore::open(settings_), largest + " ", dialog, clock_);
     EXPECT_EQ(diagnostic_of(too_large), code_diagnostic("QR_PAYLOAD_TOO_LARGE"));
     EXPECT_FALSE(fs::exists(inbound_dir()));
 
-    auto at_limit = take_scanned_payload(settings_, largest, dialog, clock_);
+    auto at_limit = take_scanned_payload(settings_, LocalStore::open(settings_), largest, dialog, clock_);
     ASSERT_FALSE(at_limit);  // a JSON string is no introduction
     EXPECT_EQ(fs::file_size(scanned_file()), largest_qr_payload);
 }

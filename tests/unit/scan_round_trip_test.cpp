@@ -87,7 +87,7 @@ TEST_P(ScanRoundTrip, StoredPictureBecomesTheOtherSeatsContact) {
     testing::FakeDialog dialog(testing::said_yes, camera);
 
     testing::RecordingStatusSink printed;
-    const auto result = scan_intercom(seat_b, ScanDevices{cameras, dialog, clock});
+    const auto result = scan_intercom(seat_b, LocalStore::open(seat_b), ScanDevices{cameras, dialog, clock});
     const std::string out = printed.take();
     ASSERT_TRUE(result) << result.error().diagnostic() << "\n" << out;
 

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         const std::string payload{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         platform::SystemClock clock;
         const auto dialog = system_yes_no_dialog();
-        result = file ? take_scanned_payload(settings_from_environment(), payload, *dialog, clock)
+        const Settings settings = settings_from_environment();
+        result = file ? take_scanned_payload(settings, LocalStore::open(settings), payload, *dialog, clock)
                       : fail(Error::component(std::string("cannot read ") + argv[1]));
     }
     if (result) return 0;
