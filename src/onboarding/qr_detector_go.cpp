@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "libtavrinengine.h"
 #include "onboarding/qr_detector.h"
+#include "tavrin_engine.h"
 
 namespace tavrin {
 namespace {
@@ -53,8 +53,7 @@ std::vector<std::string> QrDetector::decode_all(const GreyFrame& frame, Downscal
     if (frame.width == 0 || frame.height == 0 || frame.width > largest || frame.height > largest) return {};
     const auto width = static_cast<std::int32_t>(frame.width);
     ReadCodes codes;
-    const EngineText error{tavrin_qr_read(const_cast<std::uint8_t*>(frame.pixels.data()), width,
-                                          static_cast<std::int32_t>(frame.height), width,
+    const EngineText error{tavrin_qr_read(frame.pixels.data(), width, static_cast<std::int32_t>(frame.height), width,
                                           downscaled == Downscaled::AlsoTried ? 1 : 0, codes.out())};
     // A frame the reader cannot work on holds no readable code.
     if (error.text) return {};
