@@ -181,11 +181,11 @@ func tavrin_peer_close(h C.uint64_t) *C.char {
 	return cError(onPeer(h, func(p *peer.Peer) error { return p.Close() }))
 }
 
-// Closes the peer connection if needed and forgets the handle; no event names it afterwards.
+// Closes the peer connection if needed and forgets the handle; no event names it afterwards. A
+// panic while closing is recovered, and logged, by Release itself.
 //
 //export tavrin_peer_release
 func tavrin_peer_release(h C.uint64_t) {
-	defer func() { _ = recover() }()
 	peersMu.Lock()
 	p, ok := peers[uint64(h)]
 	delete(peers, uint64(h))

@@ -11,6 +11,7 @@ import (
 
 	"github.com/pion/ice/v4"
 	"github.com/pion/interceptor"
+	"github.com/pion/logging"
 	"github.com/pion/sdp/v3"
 	"github.com/pion/transport/v5/stdnet"
 	"github.com/pion/webrtc/v4"
@@ -78,6 +79,7 @@ type eventFunc func(id uint64, kind, value int32, data []byte)
 type Peer struct {
 	id     uint64
 	events eventFunc
+	log    logging.LeveledLogger // the engine's own lines, at the level of Config.LogLevel
 	pc     *webrtc.PeerConnection
 	codec  webrtc.RTPCodecCapability
 	track  atomic.Pointer[webrtc.TrackLocalStaticRTP]
@@ -147,6 +149,7 @@ func Open(id uint64, config Config, events eventFunc) (*Peer, error) {
 	if err != nil {
 		return nil, err
 	}
+	p.log = settings.LoggerFactory.NewLogger("engine")
 
 	api := webrtc.NewAPI(webrtc.WithMediaEngine(media), webrtc.WithInterceptorRegistry(interceptors),
 		webrtc.WithSettingEngine(settings))
@@ -176,7 +179,7 @@ func Open(id uint64, config Config, events eventFunc) (*Peer, error) {
 		})
 	})
 	pc.OnTrack(func(track *webrtc.TrackRemote, _ *webrtc.RTPReceiver) {
-		go pumpTrack(track, receiveBufferSize,
+		go pumpTrack(track, receiveBufferSize, p.log,
 			func(packet []byte) {
 				if !p.heardPeer.Swap(true) {
 					_ = p.out.release()
@@ -368,7 +371,15 @@ func (p *Peer) Close() error {
 	return p.pc.Close()
 }
 
+// Release closes the peer connection if needed and silences it: no event names it afterwards. A
+// panic while closing is written to the log and goes no further: the caller has let go of the
+// handle.
 func (p *Peer) Release() {
+	defer func() {
+		if r := recover(); r != nil {
+			logRecovered(p.log, "releasing the peer connection", r)
+		}
+	}()
 	p.silent.Store(true)
 	_ = p.Close()
 }
