@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/releaser.h"
 #include "onboarding/qr_detector.h"
 #include "tavrin_engine.h"
 
@@ -33,11 +34,9 @@ private:
     tavrin_qr_codes codes_{};
 };
 
-// An error text from the engine, released with the engine's free.
-struct EngineText {
-    char* text;
-    ~EngineText() { tavrin_engine_free(text); }
-};
+// An error text from the engine, released with the engine's free: one owner, which can be moved
+// but not copied (a copy would free the text twice).
+using EngineText = Owned<char, tavrin_engine_free>;
 
 }  // namespace
 
@@ -56,7 +55,7 @@ std::vector<std::string> QrDetector::decode_all(const GreyFrame& frame, Downscal
     const EngineText error{tavrin_qr_read(frame.pixels.data(), width, static_cast<std::int32_t>(frame.height), width,
                                           downscaled == Downscaled::AlsoTried ? 1 : 0, codes.out())};
     // A frame the reader cannot work on holds no readable code.
-    if (error.text) return {};
+    if (error) return {};
     return codes.payloads();
 }
 
