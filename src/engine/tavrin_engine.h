@@ -12,10 +12,11 @@
  *    which the caller owns and releases with tavrin_engine_free.
  *  - Every other text the engine hands out (a session description) is also the caller's, released
  *    with tavrin_engine_free.
- *  - Texts and buffers passed in are only read, and only during the call; the engine keeps no
- *    pointer to them.
+ *  - What a const pointer points to is only read, and only during the call; what an out pointer
+ *    points to is written during the call only. Of the pointers it is given the engine keeps only
+ *    the event sink.
  *  - The functions may be called from any thread (cgo attaches the calling thread to the Go
- *    runtime as needed); the event sink, below, is called on the engine's own threads.
+ *    runtime as needed); the event sink, below, says where it is called.
  *  - Every number that crosses this interface is one of the constants below: the engine maps the
  *    WebRTC library's own values onto them explicitly and never passes that library's numbering
  *    through. */
@@ -64,10 +65,10 @@ enum {
 
 /* Receives every event of every peer connection: `peer` is the handle it concerns, `kind` a
  * TAVRIN_EVENT_*, `value` the state for the state events (0 otherwise), `data`/`size` the bytes of
- * a packet or fault text (NULL/0 otherwise). It is called on the engine's own threads, never on a
- * thread that called into the engine, and may be called for several peers at once. `data` belongs
- * to the engine and is valid only during the call. The sink must return normally: it must not
- * unwind (no C++ exception or longjmp may leave it). */
+ * a packet or fault text (NULL/0 otherwise). It is called on threads the engine runs, which may
+ * include one that is inside a call into the engine, and may be called for several peers at once
+ * from different threads. `data` belongs to the engine and is valid only during the call. The
+ * sink must return normally: it must not unwind (no C++ exception or longjmp may leave it). */
 typedef void (*tavrin_event_sink)(uint64_t peer, int32_t kind, int32_t value, const uint8_t* data, int32_t size);
 
 /* How to open a peer connection. The texts are read during tavrin_peer_open only. */
