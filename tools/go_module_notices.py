@@ -5,8 +5,8 @@ whose packages the WebRTC engine links, each with the licence texts found in its
 Run it in the engine's module directory; go fetches the modules go.mod pins into the module
 cache when they are not there yet (-mod=readonly: go.mod and go.sum are never changed):
 
-    cd src/call/webrtc/engine
-    GOFLAGS=-mod=readonly ../../../../tools/go_module_notices.py --update ../../../../THIRD_PARTY_NOTICES
+    cd src/engine
+    GOFLAGS=-mod=readonly ../../tools/go_module_notices.py --update ../../THIRD_PARTY_NOTICES
 
 The modules are those `go list -deps` names for the engine's package when built for Linux and for
 Windows (the two programs may link different packages), each with the QR reader in (the build tag

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "libtavrinengine.h"
+#include "core/releaser.h"
 #include "onboarding/qr_detector.h"
+#include "tavrin_engine.h"
 
 namespace tavrin {
 namespace {
@@ -33,11 +34,9 @@ private:
     tavrin_qr_codes codes_{};
 };
 
-// An error text from the engine, released with the engine's free.
-struct EngineText {
-    char* text;
-    ~EngineText() { tavrin_engine_free(text); }
-};
+// An error text from the engine, released with the engine's free: one owner, which can be moved
+// but not copied (a copy would free the text twice).
+using EngineText = Owned<char, tavrin_engine_free>;
 
 }  // namespace
 
@@ -53,11 +52,10 @@ std::vector<std::string> QrDetector::decode_all(const GreyFrame& frame, Downscal
     if (frame.width == 0 || frame.height == 0 || frame.width > largest || frame.height > largest) return {};
     const auto width = static_cast<std::int32_t>(frame.width);
     ReadCodes codes;
-    const EngineText error{tavrin_qr_read(const_cast<std::uint8_t*>(frame.pixels.data()), width,
-                                          static_cast<std::int32_t>(frame.height), width,
+    const EngineText error{tavrin_qr_read(frame.pixels.data(), width, static_cast<std::int32_t>(frame.height), width,
                                           downscaled == Downscaled::AlsoTried ? 1 : 0, codes.out())};
     // A frame the reader cannot work on holds no readable code.
-    if (error.text) return {};
+    if (error) return {};
     return codes.payloads();
 }
 

@@ -7,6 +7,15 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
+# Headers included by their bare name from a layer's own include directory instead of by their path
+# under src/: the engine's header, whose folder only the layers that link the engine get.
+BARE_HEADERS = {"tavrin_engine.h": "engine"}
+# Headers no source may include, with the reason.
+REFUSED = {
+    "libtavrinengine.h": "cgo's header for the engine archive, whose prototypes are not the "
+                         "contract; include tavrin_engine.h",
+}
+
 
 def read_layers(table: pathlib.Path) -> dict[str, set[str]]:
     """Each layer's folder under src/ and the folders it may include from: its own and those of every
@@ -32,6 +41,14 @@ def layer_of(path: str, allowed: dict[str, set[str]]) -> str | None:
     return max(holding, key=len) if holding else None
 
 
+def included_layer(included: str, allowed: dict[str, set[str]]) -> str | None:
+    """The layer folder an included name belongs to: by its path under src/, or, for a header
+    included by its bare name, the folder that holds it."""
+    if included in BARE_HEADERS:
+        return BARE_HEADERS[included]
+    return layer_of(included, allowed)
+
+
 def main() -> int:
     src = pathlib.Path(sys.argv[1])
     allowed = read_layers(pathlib.Path(sys.argv[2]))
@@ -41,7 +58,11 @@ def main() -> int:
             continue
         own = layer_of(file.relative_to(src).as_posix(), allowed)
         for included in INCLUDE.findall(file.read_text(encoding="utf-8")):
-            target = layer_of(included, allowed)
+            name = included.rsplit("/", 1)[-1]
+            if name in REFUSED:
+                faults.append(f"{file.relative_to(src)}: includes {included} ({REFUSED[name]})")
+                continue
+            target = included_layer(included, allowed)
             if own and target and target not in allowed[own]:
                 faults.append(f"{file.relative_to(src)}: includes {included} ({own} may not use {target})")
     for fault in faults:

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "libtavrinengine.h"
+#include "tavrin_engine.h"
 
 namespace tavrin::webrtc {
 namespace {
@@ -31,7 +31,7 @@ std::shared_ptr<PeerEvents> route_of(std::uint64_t peer) {
     return found == r.table.end() ? nullptr : found->second;
 }
 
-// The engine's state numbers (engine.h) as the program's states; std::nullopt for a number the
+// The engine's state numbers (tavrin_engine.h) as the program's states; std::nullopt for a number the
 // engine does not define.
 std::optional<PeerConnectionState> connection_state_from_engine(std::int32_t value) {
     switch (value) {

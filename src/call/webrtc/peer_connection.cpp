@@ -10,7 +10,7 @@
 #include "call/webrtc/ice_addresses.h"
 #include "call/webrtc/peer_connection.h"
 #include "core/releaser.h"
-#include "libtavrinengine.h"
+#include "tavrin_engine.h"
 
 namespace tavrin::webrtc {
 namespace {
@@ -88,7 +88,7 @@ public:
     explicit EngineLocalTrack(std::uint64_t peer) : peer_(peer) {}
 
     Result<void> write_rtp(const std::vector<std::uint8_t>& packet) override {
-        return engine_result("writing RTP", tavrin_peer_write_rtp(peer_, const_cast<std::uint8_t*>(packet.data()),
+        return engine_result("writing RTP", tavrin_peer_write_rtp(peer_, packet.data(),
                                                                   static_cast<std::int32_t>(packet.size())));
     }
 
@@ -110,8 +110,8 @@ public:
 
     Result<std::shared_ptr<LocalTrack>> add_track(const TrackDescription& track) override {
         TRY_VOID(engine_result("adding the local track",
-                               tavrin_peer_add_track(handle_, const_cast<char*>(track.stream_id.c_str()),
-                                                     const_cast<char*>(track.track_id.c_str()), track.ssrc)));
+                               tavrin_peer_add_track(handle_, track.stream_id.c_str(), track.track_id.c_str(),
+                                                     track.ssrc)));
         return std::make_shared<EngineLocalTrack>(handle_);
     }
 
@@ -169,8 +169,7 @@ private:
         if (!kind) return fail(Error::component("WebRTC: " + what + ": a description of kind Unspecified"));
         std::int32_t sends_audio = 0;
         TRY_VOID(engine_result(what, tavrin_peer_set_description(handle_, local ? 1 : 0, *kind,
-                                                                 const_cast<char*>(description.sdp.c_str()),
-                                                                 &sends_audio)));
+                                                                 description.sdp.c_str(), &sends_audio)));
         return sends_audio != 0;
     }
 

@@ -1,6 +1,4 @@
-//go:build qrreader
-
-package main
+package qr
 
 // How much smaller the second look at a picture is, per side.
 const smallerScale = 3

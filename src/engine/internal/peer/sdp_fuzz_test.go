@@ -1,4 +1,4 @@
-package main
+package peer
 
 import (
 	"os"
@@ -12,8 +12,8 @@ import (
 // description over largestDescription is always refused.
 func FuzzRemoteDescription(f *testing.F) {
 	ours := openFuzzPeer(f)
-	offer, err := ours.createDescription(true)
-	ours.release()
+	offer, err := ours.CreateDescription(true)
+	ours.Release()
 	if err != nil {
 		f.Fatal(err)
 	}
@@ -33,25 +33,25 @@ func FuzzRemoteDescription(f *testing.F) {
 	}
 	f.Fuzz(func(t *testing.T, text string) {
 		p := openFuzzPeer(t)
-		defer p.release()
-		_, err := p.setDescription(false, sdpOffer, text)
+		defer p.Release()
+		_, err := p.SetDescription(false, sdpOffer, text)
 		if len(text) > largestDescription && (err == nil || !strings.Contains(err.Error(), "more than")) {
 			t.Fatalf("a description of %d bytes: %v", len(text), err)
 		}
 		if err == nil {
-			_, _ = p.createDescription(false)
+			_, _ = p.CreateDescription(false)
 		}
 	})
 }
 
-func openFuzzPeer(t testing.TB) *peer {
-	p, err := openPeer(1, peerConfig{hostIPs: "127.0.0.1", includeLoopback: true, payloadType: testPayloadType,
-		clockRate: 48000, channels: 2}, func(uint64, int32, int32, []byte) {})
+func openFuzzPeer(t testing.TB) *Peer {
+	p, err := Open(1, Config{HostIPs: "127.0.0.1", IncludeLoopback: true, PayloadType: testPayloadType,
+		ClockRate: 48000, Channels: 2}, func(uint64, int32, int32, []byte) {})
 	if err != nil {
 		t.Fatal(err)
 	}
-	if err := p.addTrack("fuzz-stream", "fuzz-track", testSSRC); err != nil {
-		p.release()
+	if err := p.AddTrack("fuzz-stream", "fuzz-track", testSSRC); err != nil {
+		p.Release()
 		t.Fatal(err)
 	}
 	return p

@@ -1,4 +1,4 @@
-package main
+package peer
 
 // The largest session description from the peer that the engine takes, in bytes. It comes out of
 // a signal file, which the program reads only up to 256 KiB; a description of our own is under

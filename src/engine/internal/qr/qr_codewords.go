@@ -1,7 +1,5 @@
-//go:build qrreader
-
 // A sampled QR code's data codewords, error-corrected with gozxing's decoder parts.
-package main
+package qr
 
 import (
 	"errors"

@@ -1,10 +1,8 @@
-//go:build qrreader
-
 // A QR code's data codewords to its payload bytes. Nothing is converted between character sets:
 // byte segments come out as they are, digits and alphanumeric characters as ASCII, kanji as
 // Shift_JIS and GB2312 hanzi as their two-byte codes. ECI, FNC1 and structured-append headers add
 // nothing to the payload.
-package main
+package qr
 
 import (
 	"errors"

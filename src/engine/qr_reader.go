@@ -5,14 +5,16 @@ package main
 
 /*
 #include <stdlib.h>
-#include "qr_reader.h"
+#define TAVRIN_ENGINE_TYPES_ONLY
+#include "tavrin_engine.h"
 */
 import "C"
 
 import (
 	"errors"
-	"fmt"
 	"unsafe"
+
+	"tavrinengine/internal/qr"
 )
 
 // Reads every QR code in an 8-bit grey picture of width × height pixels whose rows start `stride`
@@ -29,52 +31,13 @@ func tavrin_qr_read(pixels *C.uint8_t, width, height, stride, trySmaller C.int32
 			return errors.New("QR reader: nowhere to put the codes")
 		}
 		*codes = C.tavrin_qr_codes{}
-		picture, err := pictureAt(unsafe.Pointer(pixels), int(width), int(height), int(stride))
-		if err != nil {
-			return err
-		}
-		payloads, err := readQRCodes(picture, trySmaller != 0)
+		payloads, err := qr.Read(unsafe.Pointer(pixels), int(width), int(height), int(stride), trySmaller != 0)
 		if err != nil {
 			return err
 		}
 		toC(payloads, codes)
 		return nil
 	}())
-}
-
-// The most bytes a picture may span, from its first pixel to the last one of its last row: an 8K
-// UHD frame (7680 × 4320), the largest the program's frame decoder gives. A larger picture is
-// refused before any of it is read.
-const largestPictureBytes = 7680 * 4320
-
-// pictureSpan checks a picture's size and gives the bytes it spans.
-func pictureSpan(width, height, stride int) (int, error) {
-	if width <= 0 || height <= 0 || stride < width {
-		return 0, errors.New("QR reader: no picture, or a row stride shorter than its width")
-	}
-	// Each factor is checked first, so that the product cannot overflow.
-	if stride > largestPictureBytes || height > largestPictureBytes || stride*(height-1)+width > largestPictureBytes {
-		return 0, fmt.Errorf("QR reader: a picture of %d × %d pixels, %d bytes a row, spans more than %d bytes",
-			width, height, stride, largestPictureBytes)
-	}
-	return stride*(height-1) + width, nil
-}
-
-// pictureAt views C memory as a picture: the rows up to the last pixel of the last one.
-func pictureAt(pixels unsafe.Pointer, width, height, stride int) (greyPicture, error) {
-	span, err := pictureSpan(width, height, stride)
-	if err != nil {
-		return greyPicture{}, err
-	}
-	if pixels == nil {
-		return greyPicture{}, errors.New("QR reader: no picture")
-	}
-	return greyPicture{
-		pixels: unsafe.Slice((*byte)(pixels), span),
-		width:  width,
-		height: height,
-		stride: stride,
-	}, nil
 }
 
 // Releases what tavrin_qr_read put in *codes and empties it; an empty one is left as it is.

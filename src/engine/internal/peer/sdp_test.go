@@ -1,4 +1,4 @@
-package main
+package peer
 
 import (
 	"strings"
@@ -42,8 +42,8 @@ func TestSendsAudio(t *testing.T) {
 // A description of exactly largestDescription bytes is applied; one byte more is refused unread.
 func TestLargestRemoteDescription(t *testing.T) {
 	ours := openFuzzPeer(t)
-	offer, err := ours.createDescription(true)
-	ours.release()
+	offer, err := ours.CreateDescription(true)
+	ours.Release()
 	if err != nil {
 		t.Fatal(err)
 	}
@@ -59,8 +59,8 @@ func TestLargestRemoteDescription(t *testing.T) {
 		{largestDescription + 1, true},
 	} {
 		p := openFuzzPeer(t)
-		_, err := p.setDescription(false, sdpOffer, padded(c.size))
-		p.release()
+		_, err := p.SetDescription(false, sdpOffer, padded(c.size))
+		p.Release()
 		if refused := err != nil && strings.Contains(err.Error(), "more than"); refused != c.refused || (!c.refused && err != nil) {
 			t.Errorf("%d bytes: %v", c.size, err)
 		}

@@ -1,4 +1,4 @@
-package main
+package peer
 
 import (
 	"errors"
@@ -11,6 +11,7 @@ import (
 
 	"github.com/pion/ice/v4"
 	"github.com/pion/interceptor"
+	"github.com/pion/logging"
 	"github.com/pion/sdp/v3"
 	"github.com/pion/transport/v5/stdnet"
 	"github.com/pion/webrtc/v4"
@@ -59,14 +60,14 @@ const (
 
 var errClosed = errors.New("the peer connection is closed")
 
-type peerConfig struct {
-	stunURL         string
-	hostIPs         string
-	includeLoopback bool
-	payloadType     uint8
-	clockRate       uint32
-	channels        uint16
-	logLevel        string // pion's logging to standard error: "" or "off", or a level name
+type Config struct {
+	STUNURL         string
+	HostIPs         string
+	IncludeLoopback bool
+	PayloadType     uint8
+	ClockRate       uint32
+	Channels        uint16
+	LogLevel        string // pion's logging to standard error: "" or "off", or a level name
 
 	// Interceptors added after the default ones; only tests set them.
 	extraInterceptors []interceptor.Factory
@@ -75,9 +76,10 @@ type peerConfig struct {
 // Where a peer's events go: to the C++ side's sink, or to a test.
 type eventFunc func(id uint64, kind, value int32, data []byte)
 
-type peer struct {
+type Peer struct {
 	id     uint64
 	events eventFunc
+	log    logging.LeveledLogger // the engine's own lines, at the level of Config.LogLevel
 	pc     *webrtc.PeerConnection
 	codec  webrtc.RTPCodecCapability
 	track  atomic.Pointer[webrtc.TrackLocalStaticRTP]
@@ -92,18 +94,18 @@ type peer struct {
 	mu     sync.Mutex  // serialises adding the track, close and release
 }
 
-func (p *peer) emit(kind, value int32, data []byte) {
+func (p *Peer) emit(kind, value int32, data []byte) {
 	if !p.silent.Load() {
 		p.events(p.id, kind, value, data)
 	}
 }
 
-func (p *peer) fault(err error) {
+func (p *Peer) fault(err error) {
 	p.emit(eventEngineFault, 0, []byte(err.Error()))
 }
 
 // A state event, or a fault when the state has no value on the seam.
-func (p *peer) emitState(kind, value int32, err error) {
+func (p *Peer) emitState(kind, value int32, err error) {
 	if err != nil {
 		p.fault(err)
 		return
@@ -112,7 +114,7 @@ func (p *peer) emitState(kind, value int32, err error) {
 }
 
 // Runs one of pion's callbacks; a panic in it becomes a fault event instead of a crash.
-func (p *peer) safely(what string, callback func()) {
+func (p *Peer) safely(what string, callback func()) {
 	defer func() {
 		if r := recover(); r != nil {
 			p.fault(fmt.Errorf("%s: engine failure: %v", what, r))
@@ -121,18 +123,18 @@ func (p *peer) safely(what string, callback func()) {
 	callback()
 }
 
-func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
-	p := &peer{id: id, events: events, codec: webrtc.RTPCodecCapability{
+func Open(id uint64, config Config, events eventFunc) (*Peer, error) {
+	p := &Peer{id: id, events: events, codec: webrtc.RTPCodecCapability{
 		MimeType:  webrtc.MimeTypeOpus,
-		ClockRate: config.clockRate,
-		Channels:  config.channels,
+		ClockRate: config.ClockRate,
+		Channels:  config.Channels,
 	}}
 	p.out.write = p.writeNow
 
 	media := &webrtc.MediaEngine{}
 	if err := media.RegisterCodec(webrtc.RTPCodecParameters{
 		RTPCodecCapability: p.codec,
-		PayloadType:        webrtc.PayloadType(config.payloadType),
+		PayloadType:        webrtc.PayloadType(config.PayloadType),
 	}, webrtc.RTPCodecTypeAudio); err != nil {
 		return nil, err
 	}
@@ -147,12 +149,13 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 	if err != nil {
 		return nil, err
 	}
+	p.log = settings.LoggerFactory.NewLogger("engine")
 
 	api := webrtc.NewAPI(webrtc.WithMediaEngine(media), webrtc.WithInterceptorRegistry(interceptors),
 		webrtc.WithSettingEngine(settings))
 	var configuration webrtc.Configuration
-	if config.stunURL != "" {
-		configuration.ICEServers = []webrtc.ICEServer{{URLs: []string{config.stunURL}}}
+	if config.STUNURL != "" {
+		configuration.ICEServers = []webrtc.ICEServer{{URLs: []string{config.STUNURL}}}
 	}
 	pc, err := api.NewPeerConnection(configuration)
 	if err != nil {
@@ -176,7 +179,7 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 		})
 	})
 	pc.OnTrack(func(track *webrtc.TrackRemote, _ *webrtc.RTPReceiver) {
-		go pumpTrack(track, receiveBufferSize,
+		go pumpTrack(track, receiveBufferSize, p.log,
 			func(packet []byte) {
 				if !p.heardPeer.Swap(true) {
 					_ = p.out.release()
@@ -190,9 +193,9 @@ func openPeer(id uint64, config peerConfig, events eventFunc) (*peer, error) {
 
 // UDP over IPv4 only, on the given addresses, no mDNS, no logging unless asked for; the STUN
 // server's name looked up within a bound.
-func settings(config peerConfig) (webrtc.SettingEngine, error) {
+func settings(config Config) (webrtc.SettingEngine, error) {
 	var s webrtc.SettingEngine
-	logs, err := loggerFactory(config.logLevel)
+	logs, err := loggerFactory(config.LogLevel)
 	if err != nil {
 		return s, err
 	}
@@ -217,10 +220,10 @@ func settings(config peerConfig) (webrtc.SettingEngine, error) {
 	s.SetICEMaxBindingRequests(iceMaxBindingRequests)
 	s.SetDTLSRetransmissionInterval(dtlsRetransmissionInterval)
 	s.SetDTLSDisableRetransmitBackoff(true)
-	s.SetIncludeLoopbackCandidate(config.includeLoopback)
-	if config.hostIPs != "" {
+	s.SetIncludeLoopbackCandidate(config.IncludeLoopback)
+	if config.HostIPs != "" {
 		allowed := map[string]bool{}
-		for _, ip := range strings.Split(config.hostIPs, ",") {
+		for _, ip := range strings.Split(config.HostIPs, ",") {
 			allowed[ip] = true
 		}
 		s.SetIPFilter(func(ip net.IP) bool { return allowed[ip.String()] })
@@ -230,7 +233,7 @@ func settings(config peerConfig) (webrtc.SettingEngine, error) {
 
 // Adds the one local track, sending and receiving, with the call's fixed SSRC on the wire and in
 // the description.
-func (p *peer) addTrack(streamID, trackID string, ssrc uint32) error {
+func (p *Peer) AddTrack(streamID, trackID string, ssrc uint32) error {
 	p.mu.Lock()
 	defer p.mu.Unlock()
 	if p.track.Load() != nil {
@@ -253,7 +256,7 @@ func (p *peer) addTrack(streamID, trackID string, ssrc uint32) error {
 	return nil
 }
 
-func (p *peer) createDescription(offer bool) (string, error) {
+func (p *Peer) CreateDescription(offer bool) (string, error) {
 	var description webrtc.SessionDescription
 	var err error
 	if offer {
@@ -264,7 +267,7 @@ func (p *peer) createDescription(offer bool) (string, error) {
 	return description.SDP, err
 }
 
-func (p *peer) setDescription(local bool, kind int32, text string) (bool, error) {
+func (p *Peer) SetDescription(local bool, kind int32, text string) (bool, error) {
 	if !local && len(text) > largestDescription {
 		return false, fmt.Errorf("the description is %d bytes, more than %d", len(text), largestDescription)
 	}
@@ -307,7 +310,7 @@ func sendsAudio(description *sdp.SessionDescription) bool {
 }
 
 // The current local description with its kind, or ok false when there is none yet.
-func (p *peer) localDescription() (kind int32, text string, ok bool, err error) {
+func (p *Peer) LocalDescription() (kind int32, text string, ok bool, err error) {
 	description := p.pc.LocalDescription()
 	if description == nil {
 		return 0, "", false, nil
@@ -321,7 +324,7 @@ func (p *peer) localDescription() (kind int32, text string, ok bool, err error) 
 
 // Once connected, a DTLS client sends at once; a DTLS server holds its packets until the peer's
 // first one arrives or holdLimit passes.
-func (p *peer) startSending() {
+func (p *Peer) startSending() {
 	if !p.peerIsDTLSClient.Load() || p.heardPeer.Load() {
 		_ = p.out.release()
 		return
@@ -332,7 +335,7 @@ func (p *peer) startSending() {
 	}
 }
 
-func (p *peer) writeRTP(packet []byte) error {
+func (p *Peer) WriteRTP(packet []byte) error {
 	if p.closed.Load() {
 		return errClosed
 	}
@@ -342,7 +345,7 @@ func (p *peer) writeRTP(packet []byte) error {
 	return p.out.send(packet)
 }
 
-func (p *peer) writeNow(packet []byte) error {
+func (p *Peer) writeNow(packet []byte) error {
 	if p.closed.Load() {
 		return errClosed
 	}
@@ -356,7 +359,7 @@ func (p *peer) writeNow(packet []byte) error {
 	return nil
 }
 
-func (p *peer) close() error {
+func (p *Peer) Close() error {
 	p.mu.Lock()
 	defer p.mu.Unlock()
 	if p.closed.Swap(true) {
@@ -368,7 +371,15 @@ func (p *peer) close() error {
 	return p.pc.Close()
 }
 
-func (p *peer) release() {
+// Release closes the peer connection if needed and silences it: no event names it afterwards. A
+// panic while closing is written to the log and goes no further: the caller has let go of the
+// handle.
+func (p *Peer) Release() {
+	defer func() {
+		if r := recover(); r != nil {
+			logRecovered(p.log, "releasing the peer connection", r)
+		}
+	}()
 	p.silent.Store(true)
-	_ = p.close()
+	_ = p.Close()
 }

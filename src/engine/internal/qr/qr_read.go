@@ -1,8 +1,6 @@
-//go:build qrreader
-
 // Finding and reading the QR codes of a grey picture with gozxing's binarizer, finders and grid
 // sampler; the codewords come from qr_codewords.go, the payload bytes from qr_segments.go.
-package main
+package qr
 
 import (
 	"errors"

@@ -1,4 +1,4 @@
-package main
+package peer
 
 import (
 	"errors"
@@ -6,6 +6,7 @@ import (
 	"net"
 
 	"github.com/pion/interceptor"
+	"github.com/pion/logging"
 )
 
 // One packet of the peer's track at a time, as pion's TrackRemote reads them.
@@ -21,10 +22,14 @@ func readEndsTrack(err error) bool {
 }
 
 // Passes every readable packet on to `packet` until the track ends, then calls `ended` once. A
-// panic below the reader also ends the track instead of the process.
-func pumpTrack(reader packetReader, bufferSize int, packet func([]byte), ended func()) {
+// panic below the reader also ends the track instead of the process, and is written to `log`.
+func pumpTrack(reader packetReader, bufferSize int, log logging.LeveledLogger, packet func([]byte), ended func()) {
 	defer ended()
-	defer func() { _ = recover() }()
+	defer func() {
+		if r := recover(); r != nil {
+			logRecovered(log, "reading the peer's track", r)
+		}
+	}()
 	buffer := make([]byte, bufferSize)
 	for {
 		n, _, err := reader.Read(buffer)

@@ -1,7 +1,9 @@
-package main
+package peer
 
 /*
-#include "engine.h"
+#cgo CFLAGS: -I${SRCDIR}/../..
+#define TAVRIN_ENGINE_TYPES_ONLY
+#include "tavrin_engine.h"
 */
 import "C"
 
@@ -11,7 +13,7 @@ import (
 	"github.com/pion/webrtc/v4"
 )
 
-// The seam's numbers are engine.h's constants. pion's own enum values never cross it: each is
+// The seam's numbers are tavrin_engine.h's constants. pion's own enum values never cross it: each is
 // mapped here by name, and a value this table does not know is an error, so that a renumbering in
 // a newer pion shows up as a fault instead of a silently wrong state.
 

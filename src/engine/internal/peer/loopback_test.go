@@ -1,4 +1,4 @@
-package main
+package peer
 
 import (
 	"strings"
@@ -100,34 +100,34 @@ func (f *foreignPayloadTypeInterceptor) BindLocalStream(_ *interceptor.StreamInf
 	})
 }
 
-func openTestPeer(t *testing.T, id uint64, r *recorder, extra ...interceptor.Factory) *peer {
+func openTestPeer(t *testing.T, id uint64, r *recorder, extra ...interceptor.Factory) *Peer {
 	t.Helper()
-	p, err := openPeer(id, peerConfig{hostIPs: "127.0.0.1", includeLoopback: true, payloadType: testPayloadType,
-		clockRate: 48000, channels: 2, extraInterceptors: extra}, r.event)
+	p, err := Open(id, Config{HostIPs: "127.0.0.1", IncludeLoopback: true, PayloadType: testPayloadType,
+		ClockRate: 48000, Channels: 2, extraInterceptors: extra}, r.event)
 	if err != nil {
 		t.Fatal(err)
 	}
-	t.Cleanup(p.release)
-	if err := p.addTrack("test-stream", "test-track", testSSRC); err != nil {
+	t.Cleanup(p.Release)
+	if err := p.AddTrack("test-stream", "test-track", testSSRC); err != nil {
 		t.Fatal(err)
 	}
 	return p
 }
 
 // Makes and applies the local description, waits for gathering and returns it with candidates.
-func describe(t *testing.T, p *peer, r *recorder, offer bool, kind int32) string {
+func describe(t *testing.T, p *Peer, r *recorder, offer bool, kind int32) string {
 	t.Helper()
-	text, err := p.createDescription(offer)
+	text, err := p.CreateDescription(offer)
 	if err != nil {
 		t.Fatal(err)
 	}
-	if _, err := p.setDescription(true, kind, text); err != nil {
+	if _, err := p.SetDescription(true, kind, text); err != nil {
 		t.Fatal(err)
 	}
 	if !r.waitFor(func() bool { return contains(r.gatherings, gatheringComplete) }) {
 		t.Fatal("gathering did not complete")
 	}
-	gotKind, described, ok, err := p.localDescription()
+	gotKind, described, ok, err := p.LocalDescription()
 	if !ok || err != nil || gotKind != kind {
 		t.Fatalf("local description: %d, %v, %v", gotKind, ok, err)
 	}
@@ -148,11 +148,11 @@ func TestLoopbackCallSkipsAForeignPacket(t *testing.T) {
 	if !strings.Contains(offer, "a=ssrc:324478056 ") {
 		t.Errorf("the offer does not announce the fixed SSRC:\n%s", offer)
 	}
-	if sends, err := b.setDescription(false, sdpOffer, offer); err != nil || !sends {
+	if sends, err := b.SetDescription(false, sdpOffer, offer); err != nil || !sends {
 		t.Fatalf("applying the offer: %v, sends audio %v", err, sends)
 	}
 	answer := describe(t, b, rb, false, sdpAnswer)
-	if _, err := a.setDescription(false, sdpAnswer, answer); err != nil {
+	if _, err := a.SetDescription(false, sdpAnswer, answer); err != nil {
 		t.Fatal(err)
 	}
 	for _, r := range []*recorder{ra, rb} {
@@ -168,7 +168,7 @@ func TestLoopbackCallSkipsAForeignPacket(t *testing.T) {
 		if err != nil {
 			t.Fatal(err)
 		}
-		if err := a.writeRTP(raw); err != nil {
+		if err := a.WriteRTP(raw); err != nil {
 			t.Fatal(err)
 		}
 		time.Sleep(2 * time.Millisecond) // paced like audio, so that nothing is lost to a full buffer
@@ -181,7 +181,7 @@ func TestLoopbackCallSkipsAForeignPacket(t *testing.T) {
 	}
 	first := rtp.Packet{Header: rtp.Header{Version: 2, PayloadType: testPayloadType, SSRC: testSSRC}, Payload: []byte{0xfc}}
 	raw, _ := first.Marshal()
-	if err := b.writeRTP(raw); err != nil {
+	if err := b.WriteRTP(raw); err != nil {
 		t.Fatal(err)
 	}
 	if !rb.waitFor(func() bool { return len(rb.packets) >= good || rb.ended > 0 }) {

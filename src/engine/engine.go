@@ -1,11 +1,18 @@
-// The call's WebRTC engine: pion/webrtc behind a narrow C interface. Peer connections are named
-// by handles; events go to one sink registered by the C++ side. Nothing here is specific to one
-// operating system.
+// The engine's C interface, as tavrin_engine.h declares it: the call's WebRTC peer connections
+// (internal/peer, pion/webrtc) named by handles, their events going to one sink registered by the
+// C++ side; and, with the build tag qrreader, the QR reader (qr_reader.go). Nothing here is
+// specific to one operating system.
 package main
 
 /*
 #include <stdlib.h>
-#include "engine.h"
+#define TAVRIN_ENGINE_TYPES_ONLY
+#include "tavrin_engine.h"
+
+static inline void tavrin_deliver(tavrin_event_sink sink, uint64_t peer, int32_t kind, int32_t value,
+                                  const uint8_t* data, int32_t size) {
+    if (sink) sink(peer, kind, value, data, size);
+}
 */
 import "C"
 
@@ -15,13 +22,15 @@ import (
 	"sync"
 	"sync/atomic"
 	"unsafe"
+
+	"tavrinengine/internal/peer"
 )
 
 var (
 	sink atomic.Value // C.tavrin_event_sink
 
 	peersMu sync.Mutex
-	peers   = map[uint64]*peer{}
+	peers   = map[uint64]*peer.Peer{}
 	lastID  uint64
 )
 
@@ -36,7 +45,7 @@ func deliver(id uint64, kind int32, value int32, data []byte) {
 	C.tavrin_deliver(s, C.uint64_t(id), C.int32_t(kind), C.int32_t(value), ptr, C.int32_t(len(data)))
 }
 
-func lookup(id C.uint64_t) (*peer, error) {
+func lookup(id C.uint64_t) (*peer.Peer, error) {
 	peersMu.Lock()
 	defer peersMu.Unlock()
 	if p, ok := peers[uint64(id)]; ok {
@@ -63,7 +72,7 @@ func cError(err error) *C.char {
 }
 
 // onPeer runs `call` on the peer named by `h`, guarded.
-func onPeer(h C.uint64_t, call func(*peer) error) (err error) {
+func onPeer(h C.uint64_t, call func(*peer.Peer) error) (err error) {
 	defer guard(&err)
 	p, err := lookup(h)
 	if err != nil {
@@ -90,14 +99,14 @@ func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char 
 		lastID++
 		id := lastID
 		peersMu.Unlock()
-		p, err := openPeer(id, peerConfig{
-			stunURL:         C.GoString(config.stun_url),
-			hostIPs:         C.GoString(config.host_ips),
-			includeLoopback: config.include_loopback != 0,
-			payloadType:     uint8(config.payload_type),
-			clockRate:       uint32(config.clock_rate),
-			channels:        uint16(config.channels),
-			logLevel:        C.GoString(config.log_level),
+		p, err := peer.Open(id, peer.Config{
+			STUNURL:         C.GoString(config.stun_url),
+			HostIPs:         C.GoString(config.host_ips),
+			IncludeLoopback: config.include_loopback != 0,
+			PayloadType:     uint8(config.payload_type),
+			ClockRate:       uint32(config.clock_rate),
+			Channels:        uint16(config.channels),
+			LogLevel:        C.GoString(config.log_level),
 		}, deliver)
 		if err != nil {
 			return err
@@ -112,8 +121,8 @@ func tavrin_peer_open(config *C.tavrin_peer_config, handle *C.uint64_t) *C.char 
 
 //export tavrin_peer_add_track
 func tavrin_peer_add_track(h C.uint64_t, streamID, trackID *C.char, ssrc C.uint32_t) *C.char {
-	return cError(onPeer(h, func(p *peer) error {
-		return p.addTrack(C.GoString(streamID), C.GoString(trackID), uint32(ssrc))
+	return cError(onPeer(h, func(p *peer.Peer) error {
+		return p.AddTrack(C.GoString(streamID), C.GoString(trackID), uint32(ssrc))
 	}))
 }
 
@@ -121,8 +130,8 @@ func tavrin_peer_add_track(h C.uint64_t, streamID, trackID *C.char, ssrc C.uint3
 //
 //export tavrin_peer_create_description
 func tavrin_peer_create_description(h C.uint64_t, offer C.int32_t, sdp **C.char) *C.char {
-	return cError(onPeer(h, func(p *peer) error {
-		text, err := p.createDescription(offer != 0)
+	return cError(onPeer(h, func(p *peer.Peer) error {
+		text, err := p.CreateDescription(offer != 0)
 		if err == nil {
 			*sdp = C.CString(text)
 		}
@@ -135,8 +144,8 @@ func tavrin_peer_create_description(h C.uint64_t, offer C.int32_t, sdp **C.char)
 //
 //export tavrin_peer_set_description
 func tavrin_peer_set_description(h C.uint64_t, local C.int32_t, kind C.int32_t, sdp *C.char, sendsAudio *C.int32_t) *C.char {
-	return cError(onPeer(h, func(p *peer) error {
-		sends, err := p.setDescription(local != 0, int32(kind), C.GoString(sdp))
+	return cError(onPeer(h, func(p *peer.Peer) error {
+		sends, err := p.SetDescription(local != 0, int32(kind), C.GoString(sdp))
 		*sendsAudio = 0
 		if sends {
 			*sendsAudio = 1
@@ -150,8 +159,8 @@ func tavrin_peer_set_description(h C.uint64_t, local C.int32_t, kind C.int32_t, 
 //
 //export tavrin_peer_local_description
 func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) *C.char {
-	return cError(onPeer(h, func(p *peer) error {
-		k, text, ok, err := p.localDescription()
+	return cError(onPeer(h, func(p *peer.Peer) error {
+		k, text, ok, err := p.LocalDescription()
 		if ok && err == nil {
 			*kind = C.int32_t(k)
 			*sdp = C.CString(text)
@@ -162,26 +171,26 @@ func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) 
 
 //export tavrin_peer_write_rtp
 func tavrin_peer_write_rtp(h C.uint64_t, data unsafe.Pointer, size C.int32_t) *C.char {
-	return cError(onPeer(h, func(p *peer) error {
-		return p.writeRTP(C.GoBytes(data, C.int(size)))
+	return cError(onPeer(h, func(p *peer.Peer) error {
+		return p.WriteRTP(C.GoBytes(data, C.int(size)))
 	}))
 }
 
 //export tavrin_peer_close
 func tavrin_peer_close(h C.uint64_t) *C.char {
-	return cError(onPeer(h, func(p *peer) error { return p.close() }))
+	return cError(onPeer(h, func(p *peer.Peer) error { return p.Close() }))
 }
 
-// Closes the peer connection if needed and forgets the handle; no event names it afterwards.
+// Closes the peer connection if needed and forgets the handle; no event names it afterwards. A
+// panic while closing is recovered, and logged, by Release itself.
 //
 //export tavrin_peer_release
 func tavrin_peer_release(h C.uint64_t) {
-	defer func() { _ = recover() }()
 	peersMu.Lock()
 	p, ok := peers[uint64(h)]
 	delete(peers, uint64(h))
 	peersMu.Unlock()
 	if ok {
-		p.release()
+		p.Release()
 	}
 }

@@ -1,6 +1,4 @@
-//go:build qrreader
-
-package main
+package qr
 
 import (
 	"testing"
