@@ -42,7 +42,8 @@ void use_utf8_console() {
     if (console_output_code_page == 0 && console_input_code_page == 0) return;  // no console
     // Every way out puts them back: a return from main or exit (atexit), the end on lost standard
     // output (which skips atexit), and the console's own events.
-    std::atexit(restore_console_code_pages);
+    // atexit fails only when its table is full, at start-up never; the other two ways remain.
+    (void)std::atexit(restore_console_code_pages);
     set_lost_output_cleanup(restore_console_code_pages);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     SetConsoleOutputCP(CP_UTF8);

@@ -1,7 +1,10 @@
 // Version-4 UUIDs from the system's RPC runtime (random, from the system's generator).
 #include <rpc.h>
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "onboarding/random_uuid.h"
 
@@ -10,11 +13,24 @@ namespace tavrin {
 std::string random_uuid_v4() {
     UUID uuid{};
     UuidCreate(&uuid);
-    char text[37];
-    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                  static_cast<unsigned long>(uuid.Data1), uuid.Data2, uuid.Data3, uuid.Data4[0], uuid.Data4[1],
-                  uuid.Data4[2], uuid.Data4[3], uuid.Data4[4], uuid.Data4[5], uuid.Data4[6], uuid.Data4[7]);
-    return std::string(text, 36);
+    // 8-4-4-4-12 lowercase hex digits, as the Linux form writes it.
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    const auto append = [&](std::uint32_t value, int hex_digits) {
+        for (int shift = 4 * (hex_digits - 1); shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xFU];
+    };
+    append(uuid.Data1, 8);
+    text += '-';
+    append(uuid.Data2, 4);
+    text += '-';
+    append(uuid.Data3, 4);
+    text += '-';
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (i == 2) text += '-';
+        append(uuid.Data4[i], 2);
+    }
+    return text;
 }
 
 }  // namespace tavrin

@@ -33,7 +33,7 @@ Error curl_error(const CurlLibrary& curl, CURLcode code, const char* detail) {
 
 #ifdef _WIN32
 // A CA bundle is at most a few hundred certificates.
-constexpr ReadLimit ca_file_limit{16 * 1024 * 1024, "CA_FILE_TOO_LARGE", "CA_FILE_NOT_REGULAR"};
+constexpr ReadLimit ca_file_limit{std::size_t{16} * 1024 * 1024, "CA_FILE_TOO_LARGE", "CA_FILE_NOT_REGULAR"};
 #endif
 
 struct BodySink {
