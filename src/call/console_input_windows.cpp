@@ -12,7 +12,8 @@ namespace tavrin {
 std::optional<Result<std::string>> read_console_line(std::FILE* input, std::size_t longest) {
     const int fd = _fileno(input);
     if (fd < 0) return std::nullopt;
-    const auto console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    // The C runtime gives a descriptor's handle back as an integer; this cast is its documented use.
+    const auto console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
     DWORD mode = 0;
     if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return std::nullopt;
 

@@ -11,7 +11,7 @@ namespace tavrin::webrtc {
 
 std::vector<std::string> local_ipv4_addresses() {
     constexpr ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    std::vector<unsigned char> buffer(16 * 1024);
+    std::vector<unsigned char> buffer(std::size_t{16} * 1024);
     ULONG size = static_cast<ULONG>(buffer.size());
     ULONG result = ERROR_BUFFER_OVERFLOW;
     // The list may grow between the call that sizes it and the one that fills it.
