@@ -178,6 +178,9 @@ class Runner:
     def common_form(self, data):
         text = data.decode("utf-8", "replace")
         if self.windows:
+            # Wine's own report of a thread whose call into wineserver fails as the process ends
+            # (the engine's runtime threads are still running then); Windows has no such line.
+            text = WINE_CLIENT_ERROR.sub("", text)
             # The store's paths: the folder, then Windows' separators after it.
             text = re.sub(re.escape(self.store_shown) + r"[^\n]*",
                           lambda m: STORE + m.group(0)[len(self.store_shown):].replace("\\", "/"), text)
@@ -194,6 +197,7 @@ class Runner:
         return files
 
 
+WINE_CLIENT_ERROR = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*\n", re.MULTILINE)
 ACCEPTED_AT = re.compile(rb'(?<="accepted_at_unix": )[0-9]+')
 OS_ERROR = re.compile(r"^Error: (.*) \(os error (\d+)\)\n$")
 
