@@ -57,13 +57,14 @@ std::string sha256_hex(std::string_view bytes) {
     std::array<unsigned char, 32> digest{};
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
+    for (unsigned char b : digest) append_hex(out, b, 2);
     return out;
+}
+
+void append_hex(std::string& out, std::uint64_t value, int digits, HexCase letters) {
+    const std::string_view symbols = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += symbols[(value >> shift) & 0xFU];
 }
 
 }  // namespace tavrin

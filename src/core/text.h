@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by every subsystem.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ std::string lower_role_word(std::string_view word);
 
 // 64 lower-case hexadecimal digits of the SHA-256 of the bytes.
 std::string sha256_hex(std::string_view bytes);
+
+enum class HexCase { Lower, Upper };
+
+// Appends the low `digits` hexadecimal digits of `value`, leading zeros included.
+void append_hex(std::string& out, std::uint64_t value, int digits, HexCase letters = HexCase::Lower);
 
 }  // namespace tavrin

@@ -46,11 +46,8 @@ void append_compact_string(std::string& out, std::string_view s) {
             case '\r': out += "\\r"; break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
-                    constexpr std::string_view hex = "0123456789abcdef";
-                    const auto byte = static_cast<unsigned char>(c);
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xf];
+                    out += "\\u";
+                    append_hex(out, static_cast<unsigned char>(c), 4);
                 } else {
                     out += c;  // everything else, UTF-8 bytes included, goes out as it is
                 }
