@@ -16,6 +16,8 @@
 
 #include "call/prompt.h"
 #include "call/signal_file.h"
+#include "call/state_names.h"
+#include "call/peer_settings.h"
 #include "call/webrtc/peer_connection.h"
 #include "core/status_line.h"
 
@@ -32,7 +34,7 @@ struct Events : webrtc::Handler {
     int packets = 0;
 
     void on_peer_connection_state_change(webrtc::PeerConnectionState s) override {
-        status_line("CONNECTION_STATE", webrtc::to_string(s));
+        status_line("CONNECTION_STATE", to_string(s));
         update([&] { connected = connected || s == webrtc::PeerConnectionState::Connected; });
     }
     void on_ice_gathering_state_change(webrtc::IceGatheringState s) override {
@@ -96,10 +98,11 @@ int main(int argc, char** argv) {
 
     webrtc::Configuration configuration;
     configuration.ice_servers.push_back({std::string("stun:") + (stun ? stun : "") + ":19302"});
+    configuration.codec = call_codec();
     if (const char* log = std::getenv("TAVRIN_ENGINE_LOG")) configuration.engine_log = log;
     auto events = std::make_shared<Events>();
     auto peer = need(webrtc::build_peer_connection(configuration, events));
-    auto track = need(peer->add_track(webrtc::TrackDescription{}));
+    auto track = need(peer->add_track(call_track()));
 
     if (offer) {
         describe(*peer, *events, true);

@@ -1,5 +1,7 @@
 #include "call/handler.h"
 
+#include "call/state_names.h"
+
 #include "core/status_line.h"
 
 namespace tavrin {
@@ -18,12 +20,12 @@ CallHandler::~CallHandler() {
 }
 
 void CallHandler::on_peer_connection_state_change(webrtc::PeerConnectionState state) {
-    status_line("CONNECTION_STATE", webrtc::to_string(state));
+    status_line("CONNECTION_STATE", to_string(state));
     if (state == webrtc::PeerConnectionState::Connected) connected_tx_->try_send(asio::error_code(), std::monostate());
 }
 
 void CallHandler::on_ice_gathering_state_change(webrtc::IceGatheringState state) {
-    status_line("ICE_GATHERING_STATE", webrtc::to_string(state));
+    status_line("ICE_GATHERING_STATE", to_string(state));
     if (state == webrtc::IceGatheringState::Complete) gather_complete_tx_->try_send(asio::error_code(), std::monostate());
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "call/webrtc/call_constants.h"
+#include "call/call_constants.h"
 #include "call/opus_codec.h"
 #include "call/receive_within.h"
 #include "call/rtp_packet.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "call/webrtc/call_constants.h"
+#include "call/call_constants.h"
 
 namespace tavrin {
 

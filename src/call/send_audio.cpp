@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "call/webrtc/call_constants.h"
+#include "call/call_constants.h"
 #include "call/opus_codec.h"
 #include "call/rtp_packet.h"
 #include "call/test_tone.h"

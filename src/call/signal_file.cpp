@@ -1,5 +1,7 @@
 #include "call/signal_file.h"
 
+#include "call/state_names.h"
+
 #include "core/output_contract.h"
 #include "core/path_text.h"
 #include "core/replaced_file.h"
@@ -9,7 +11,7 @@ namespace tavrin {
 namespace {
 
 Result<webrtc::SdpType> kind_from(const std::string& name) {
-    if (auto type = webrtc::sdp_type_from_string(name)) return *type;
+    if (auto type = sdp_type_from_string(name)) return *type;
     return fail(Error::component(contract::unknown_variant_text(name)));
 }
 
@@ -17,7 +19,7 @@ Result<webrtc::SdpType> kind_from(const std::string& name) {
 
 Result<std::string> signal_file_text(const webrtc::SessionDescription& description) {
     nlohmann::ordered_json json;
-    json["type"] = std::string(webrtc::to_string(description.type));
+    json["type"] = std::string(to_string(description.type));
     json["sdp"] = description.sdp;
     try {
         return json.dump(2);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "call/webrtc/call_constants.h"
+#include "call/call_constants.h"
 
 namespace tavrin {
 

@@ -84,7 +84,8 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
     }
     if (role == "offer" || role == "answer") {
         status_line("ROLE", role);
-        co_return co_await run_call(role == "offer" ? CallSide::Offering : CallSide::Answering, settings, workers);
+        co_return co_await run_call(role == "offer" ? CallSide::Offering : CallSide::Answering, settings,
+                                    CallDevices{*devices.peers, *devices.call_clock, devices.operator_input}, workers);
     }
     write_stderr(usage_text());
     co_return fail_code("ROLE_REQUIRED");

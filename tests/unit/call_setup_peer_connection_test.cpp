@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "../support/wine.h"
+#include "call/call_constants.h"
+#include "call/peer_settings.h"
 #include "call/webrtc/peer_connection.h"
 
 namespace tavrin::webrtc {
@@ -74,10 +76,11 @@ struct Peer {
     void build() {
         Configuration loopback_only;
         loopback_only.udp_bind_addresses = {"127.0.0.1:0"};
+        loopback_only.codec = tavrin::call_codec();
         auto built = build_peer_connection(loopback_only, events);
         ASSERT_TRUE(built) << built.error().text();
         connection = std::move(*built);
-        auto added = connection->add_track(TrackDescription{});
+        auto added = connection->add_track(tavrin::call_track());
         ASSERT_TRUE(added) << added.error().text();
         track = *added;
     }
@@ -95,8 +98,8 @@ struct Peer {
 
 std::vector<std::uint8_t> rtp_packet(std::uint16_t sequence, std::uint8_t fill) {
     std::vector<std::uint8_t> packet{0x80, 111, std::uint8_t(sequence >> 8), std::uint8_t(sequence), 0, 0, 0, 0,
-                                     std::uint8_t(call_ssrc >> 24), std::uint8_t(call_ssrc >> 16),
-                                     std::uint8_t(call_ssrc >> 8), std::uint8_t(call_ssrc)};
+                                     std::uint8_t(tavrin::call_ssrc >> 24), std::uint8_t(tavrin::call_ssrc >> 16),
+                                     std::uint8_t(tavrin::call_ssrc >> 8), std::uint8_t(tavrin::call_ssrc)};
     packet.insert(packet.end(), 40, fill);
     return packet;
 }
@@ -152,7 +155,7 @@ TEST(PeerConnectionOnLoopback, BothSendWithTheSameSsrcAndBothReceive) {
         for (int i = 0; i < kCount; ++i) {
             const auto& got = events.packets[i];
             ASSERT_EQ(got.size(), 52u);
-            EXPECT_EQ(ssrc_of(got), call_ssrc);
+            EXPECT_EQ(ssrc_of(got), tavrin::call_ssrc);
             EXPECT_EQ(got[1] & 0x7F, 111);
             EXPECT_EQ((got[2] << 8 | got[3]), i);
             EXPECT_EQ(got.back(), fill);

@@ -1,8 +1,9 @@
 #pragma once
 // The program's view of a WebRTC stack: one peer connection carrying one audio track each way.
 // Nothing of the engine underneath (pion/webrtc, built from Go) is visible here, so the engine can
-// be replaced by touching only this folder. All operations are thread-safe and may block while the
-// stack works; callbacks arrive on the stack's own threads and must never block.
+// be replaced by touching only this folder. It holds no policy of the call: the codec, the track's
+// ids and SSRC and the STUN server are given by the caller. All operations are thread-safe and may
+// block while the stack works; callbacks arrive on the stack's own threads and must never block.
 
 #include <cstdint>
 #include <functional>
@@ -10,12 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "call/webrtc/call_constants.h"
 #include "call/webrtc/states.h"
 #include "core/error.h"
-#include "core/output_contract.h"
 
 namespace tavrin::webrtc {
 
@@ -24,11 +24,11 @@ struct SessionDescription {
     std::string sdp;
 };
 
-// The single codec a call may use.
+// The single codec the peer connection offers and accepts.
 struct AudioCodec {
-    std::uint32_t clock_rate = call_sample_rate;
-    std::uint16_t channels = call_channels;
-    std::uint8_t payload_type = call_payload_type;
+    std::uint32_t clock_rate = 0;
+    std::uint16_t channels = 0;
+    std::uint8_t payload_type = 0;
 };
 
 struct IceServer {
@@ -47,10 +47,9 @@ struct Configuration {
 
 // What the local media section announces for the track the program writes.
 struct TrackDescription {
-    std::string stream_id{contract::stream_id};
-    std::string track_id{contract::track_id};
-    std::string label = "tavrin-k2d-audio";
-    std::uint32_t ssrc = call_ssrc;
+    std::string stream_id;
+    std::string track_id;
+    std::uint32_t ssrc = 0;
 };
 
 // One event of a remote track. Only RTP packet events carry bytes (the whole packet, header
@@ -103,5 +102,22 @@ public:
 // here on.
 Result<std::unique_ptr<PeerConnection>> build_peer_connection(const Configuration& configuration,
                                                               std::shared_ptr<Handler> handler);
+
+// Builds peer connections for the call, which is lent one: the real stack in the program, a fake
+// one in a test. Same contract as build_peer_connection.
+class PeerConnectionFactory {
+public:
+    virtual ~PeerConnectionFactory() = default;
+    virtual Result<std::unique_ptr<PeerConnection>> build(const Configuration& configuration,
+                                                          std::shared_ptr<Handler> handler) = 0;
+};
+
+class EnginePeerConnections final : public PeerConnectionFactory {
+public:
+    Result<std::unique_ptr<PeerConnection>> build(const Configuration& configuration,
+                                                  std::shared_ptr<Handler> handler) override {
+        return build_peer_connection(configuration, std::move(handler));
+    }
+};
 
 }  // namespace tavrin::webrtc

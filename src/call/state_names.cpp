@@ -1,9 +1,14 @@
 // Printed names of the stack's states and description kinds.
 #include <array>
 
-#include "call/webrtc/states.h"
+#include "call/state_names.h"
 
-namespace tavrin::webrtc {
+namespace tavrin {
+
+using webrtc::IceGatheringState;
+using webrtc::PeerConnectionState;
+using webrtc::SdpType;
+
 namespace {
 
 // Names in the enumeration's order; a value outside it prints as the first name ("Unspecified").
@@ -35,4 +40,4 @@ std::optional<SdpType> sdp_type_from_string(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace tavrin::webrtc
+}  // namespace tavrin

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed numbers of a call. Both sides use the same ones, so the tone, its RTP packets, the
-// receiver's checks and what the peer connection announces must never drift apart. They live with
-// the WebRTC adapter, the lowest layer that uses them.
+// receiver's checks and what the peer connection announces must never drift apart. They are the
+// call's own: the WebRTC adapter is given them (call/peer_settings.h) and knows none itself.
 
 #include <cstdint>
 
