@@ -6,12 +6,13 @@ add_test(NAME engine_go_tests
          COMMAND ${TAVRIN_GO_ENV} test -race -count=1 -tags qrreader -overlay=${TAVRIN_ENGINE_OVERLAY} ./...
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/src/engine)
 set_tests_properties(engine_go_tests PROPERTIES LABELS engine TIMEOUT 600)
-# The build step that patches pinned modules for that overlay: the patched copy and the overlay file,
-# and a patch for another version, one that does not apply exactly or lacks its header refused.
-add_test(NAME engine_module_overlay
-         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/engine/go_module_overlay_test.py
-                 ${CMAKE_SOURCE_DIR}/tools/go_module_overlay.py)
-set_tests_properties(engine_module_overlay PROPERTIES LABELS engine)
+# The build step that patches pinned modules and the toolchain for that overlay: the patched copies
+# and the overlay file, and a patch for another version, one that does not apply exactly or lacks
+# its header refused.
+add_test(NAME engine_patch_overlay
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/engine/go_patch_overlay_test.py
+                 ${CMAKE_SOURCE_DIR}/tools/go_patch_overlay.py)
+set_tests_properties(engine_patch_overlay PROPERTIES LABELS engine)
 # The hand-written tavrin_engine.h, which C++ includes, against the header cgo generates with the
 # archive: the same functions, with the same number of parameters.
 if(TAVRIN_QR_READER STREQUAL "go")
