@@ -24,7 +24,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 WINE_RUN = os.path.join(HERE, "wine_run.sh")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
+sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
+from wine_notes import without_wine_notes  # noqa: E402
 
 SEAT = '{"seat_id":"seat-a"}'
 ISSUED = 1_700_000_000
@@ -180,7 +182,7 @@ class Runner:
         if self.windows:
             # Wine's own report of a thread whose call into wineserver fails as the process ends
             # (the engine's runtime threads are still running then); Windows has no such line.
-            text = WINE_CLIENT_ERROR.sub("", text)
+            text = without_wine_notes(text)
             # The store's paths: the folder, then Windows' separators after it.
             text = re.sub(re.escape(self.store_shown) + r"[^\n]*",
                           lambda m: STORE + m.group(0)[len(self.store_shown):].replace("\\", "/"), text)
@@ -197,7 +199,6 @@ class Runner:
         return files
 
 
-WINE_CLIENT_ERROR = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*\n", re.MULTILINE)
 ACCEPTED_AT = re.compile(rb'(?<="accepted_at_unix": )[0-9]+')
 OS_ERROR = re.compile(r"^Error: (.*) \(os error (\d+)\)\n$")
 

@@ -41,10 +41,10 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
 sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
 from devices_test import Checks, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
+from wine_notes import without_wine_notes  # noqa: E402
 
 OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
 STUN = {"TAVRIN_STUN_HOST": "127.0.0.1"}
-WINE_CLIENT_NOTE = re.compile(r"(?m)^wine client error:[^\n]*\n?")
 WITHOUT_MEDIA_FOUNDATION = "mfplat,mf,mfreadwrite=d"
 
 
@@ -120,7 +120,7 @@ def test_locales(prefix, args, checks, work):
                 texts.append(None)
                 continue
             # Wine's own client sometimes reports on the way out (on a loaded machine); not the program's.
-            text = WINE_CLIENT_NOTE.sub("", text)
+            text = without_wine_notes(text)
             found = OS_ERROR.match(text)
             checks.expect(label + ": exit 1, UTF-8, os error %d" % number,
                           code == 1 and found and int(found.group(2)) == number, (code, text))

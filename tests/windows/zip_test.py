@@ -20,14 +20,18 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
+sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
+from wine_notes import without_wine_notes  # noqa: E402
 
 EXPECTED = {"tavrin-m47-k2d-e.exe", "README.md", "LICENSE", "THIRD_PARTY_NOTICES"}
 
 
 def run(program, arguments, env, cwd):
-    return subprocess.run(["sh", os.path.join(HERE, "wine_run.sh"), program] + arguments, capture_output=True,
+    done = subprocess.run(["sh", os.path.join(HERE, "wine_run.sh"), program] + arguments, capture_output=True,
                           env=dict(os.environ, **env), cwd=cwd, stdin=subprocess.DEVNULL, timeout=180)
+    done.stderr = without_wine_notes(done.stderr)
+    return done
 
 
 def main():
