@@ -1,8 +1,8 @@
 # The tests of the Windows build, all labelled "windows", run by CTest on Linux under wine.
 #
 # - tavrin_unit_tests: the unit test files that hold for both systems, cross-built. A file that
-#   tests only Linux's own forms says so on a line `// ctest-system: linux`; the process tests start
-#   the Linux program and stay with the Linux build.
+#   tests only Linux's own forms says so on a line `// ctest-system: linux`; the process tests
+#   (tests/process) start the Linux program and stay with the Linux build.
 # - Scripted tests (tests/windows/windows.cmake): the program under wine against the Linux build's
 #   on the same inputs, and calls between the two; and (tests/windows/devices.cmake) its camera,
 #   question box and viewer.
@@ -26,7 +26,7 @@ file(GLOB TAVRIN_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 set(TAVRIN_WINDOWS_UNIT_TESTS)
 foreach(f ${TAVRIN_TEST_SOURCES})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
-  file(STRINGS ${f} linux_only REGEX "^// (ctest-label: process|ctest-system: linux)$" LIMIT_COUNT 1)
+  file(STRINGS ${f} linux_only REGEX "^// ctest-system: linux$" LIMIT_COUNT 1)
   if(NOT linux_only)
     list(APPEND TAVRIN_WINDOWS_UNIT_TESTS ${f})
   endif()
