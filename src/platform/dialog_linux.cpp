@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "core/posix_descriptor.h"
-#include "platform/child_process.h"
+#include "core/descriptor_linux.h"
+#include "platform/child_process_linux.h"
 #include "platform/system_devices.h"
 
 namespace tavrin {

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/posix_descriptor.h"
+#include "core/descriptor_linux.h"
 #include "platform/camera_mode_choice.h"
 #include "platform/captured_frame_layout.h"
 #include "platform/system_camera.h"

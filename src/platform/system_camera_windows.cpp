@@ -15,8 +15,8 @@
 
 #include "platform/com_owner.h"
 #include "platform/hresult_error.h"
-#include "platform/media_foundation_library.h"
-#include "platform/media_foundation_session.h"
+#include "platform/media_foundation_library_windows.h"
+#include "platform/media_foundation_session_windows.h"
 #include "platform/media_type_choice.h"
 #include "platform/media_type_layout.h"
 #include "platform/system_camera.h"

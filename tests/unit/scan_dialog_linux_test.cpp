@@ -1,4 +1,3 @@
-// ctest-system: linux
 #include <gtest/gtest.h>
 #include <unistd.h>
 
