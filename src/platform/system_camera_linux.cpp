@@ -19,7 +19,7 @@
 #include "platform/captured_frame_layout.h"
 #include "platform/system_camera.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 constexpr unsigned buffer_count = 4;
@@ -283,4 +283,4 @@ public:
 
 std::unique_ptr<CameraOpener> system_camera_opener() { return std::make_unique<V4l2CameraOpener>(); }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -11,7 +11,7 @@
 #include "platform/dialog_linux.h"
 #include "platform/system_devices.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,4 +102,4 @@ TEST_F(DesktopQuestion, NeedsADisplayAndZenity) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::platform
