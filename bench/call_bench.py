@@ -40,7 +40,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "netns"))
-sys.path.insert(0, os.path.join(HERE, "..", "tools", "interop"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "call_browser"))
 import browser_interop_test  # noqa: E402
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402

@@ -1,8 +1,8 @@
 # The tests of the Windows build, all labelled "windows", run by CTest on Linux under wine.
 #
-# - tavrin_unit_tests: the unit test files that hold for both systems, cross-built. A file that
-#   tests only Linux's own forms says so on a line `// ctest-system: linux`; the process tests start
-#   the Linux program and stay with the Linux build.
+# - tavrin_unit_tests: the unit test files of tests/unit, cross-built, all but those of Linux's own
+#   forms (name_linux_test.cpp). The process tests (tests/process) start the Linux program and stay
+#   with the Linux build.
 # - Scripted tests (tests/windows/windows.cmake): the program under wine against the Linux build's
 #   on the same inputs, and calls between the two; and (tests/windows/devices.cmake) its camera,
 #   question box and viewer.
@@ -22,15 +22,8 @@ target_link_libraries(bcryptprimitives PRIVATE bcrypt)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 list(TRANSFORM TAVRIN_LAYERS PREPEND tavrin_ OUTPUT_VARIABLE TAVRIN_LAYER_TARGETS)
-file(GLOB TAVRIN_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
-set(TAVRIN_WINDOWS_UNIT_TESTS)
-foreach(f ${TAVRIN_TEST_SOURCES})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
-  file(STRINGS ${f} linux_only REGEX "^// (ctest-label: process|ctest-system: linux)$" LIMIT_COUNT 1)
-  if(NOT linux_only)
-    list(APPEND TAVRIN_WINDOWS_UNIT_TESTS ${f})
-  endif()
-endforeach()
+file(GLOB TAVRIN_WINDOWS_UNIT_TESTS CONFIGURE_DEPENDS tests/unit/*.cpp)
+list(FILTER TAVRIN_WINDOWS_UNIT_TESTS EXCLUDE REGEX "_${TAVRIN_OTHER_SYSTEM}_test\\.cpp$")
 add_executable(tavrin_unit_tests ${TAVRIN_WINDOWS_UNIT_TESTS})
 set_target_properties(tavrin_unit_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 target_compile_options(tavrin_unit_tests PRIVATE ${TAVRIN_WARNINGS} -Wno-missing-field-initializers)

@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "core/wide_text.h"
+#include "core/wide_text_windows.h"
 
 namespace tavrin {
 

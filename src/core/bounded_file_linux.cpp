@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "core/bounded_file.h"
-#include "core/posix_descriptor.h"
+#include "core/descriptor_linux.h"
 
 namespace tavrin {
 

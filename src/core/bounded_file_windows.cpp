@@ -1,6 +1,6 @@
 // Bounded whole-file reading with Win32 calls.
 #include "core/bounded_file.h"
-#include "core/win32_handle.h"
+#include "core/handle_windows.h"
 
 namespace tavrin {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/releaser.h"
-#include "core/wide_text.h"
+#include "core/wide_text_windows.h"
 
 namespace tavrin {
 namespace {

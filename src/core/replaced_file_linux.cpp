@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "core/posix_descriptor.h"
+#include "core/descriptor_linux.h"
 #include "core/replaced_file.h"
 
 namespace tavrin {

@@ -1,6 +1,6 @@
 // Replacing a file's contents with Win32 calls.
 #include "core/replaced_file.h"
-#include "core/win32_handle.h"
+#include "core/handle_windows.h"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "core/wide_text.h"
+#include "core/wide_text_windows.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include "core/wide_text.h"
+#include "core/wide_text_windows.h"
 #endif
 
 namespace tavrin {

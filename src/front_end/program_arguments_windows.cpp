@@ -2,7 +2,7 @@
 #include <shellapi.h>
 
 #include "core/releaser.h"
-#include "core/wide_text.h"
+#include "core/wide_text_windows.h"
 #include "front_end/program_arguments.h"
 
 namespace tavrin {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/posix_descriptor.h"
+#include "core/descriptor_linux.h"
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
 

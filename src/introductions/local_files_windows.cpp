@@ -1,5 +1,5 @@
 // Creating the store's files and folders, and looking for absent names, with Win32 calls.
-#include "core/win32_handle.h"
+#include "core/handle_windows.h"
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
 

@@ -28,8 +28,10 @@ public:
     std::vector<std::string> decode_all(const GreyFrame& frame, Downscaled downscaled = Downscaled::AlsoTried) const;
 
 private:
-    struct Settings;
-    std::unique_ptr<Settings> settings_;
+    // What the reader keeps from one frame to the next: its configured decoders (zxing-cpp's hints,
+    // zbar's scanner). Each reader defines it in its own source.
+    struct ReaderState;
+    std::unique_ptr<ReaderState> reader_;
 };
 
 }  // namespace tavrin

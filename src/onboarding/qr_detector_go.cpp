@@ -41,7 +41,7 @@ using EngineText = Owned<char, tavrin_engine_free>;
 }  // namespace
 
 // The Go reader keeps no state between frames.
-struct QrDetector::Settings {};
+struct QrDetector::ReaderState {};
 
 QrDetector::QrDetector() = default;
 

@@ -6,14 +6,14 @@
 
 namespace tavrin {
 
-struct QrDetector::Settings {
+struct QrDetector::ReaderState {
     ZXing::DecodeHints with_smaller_copies;
     ZXing::DecodeHints frame_only;
 };
 
-QrDetector::QrDetector() : settings_(std::make_unique<Settings>()) {
-    settings_->with_smaller_copies.setFormats(ZXing::BarcodeFormat::QRCode);
-    settings_->frame_only.setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false);
+QrDetector::QrDetector() : reader_(std::make_unique<ReaderState>()) {
+    reader_->with_smaller_copies.setFormats(ZXing::BarcodeFormat::QRCode);
+    reader_->frame_only.setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false);
 }
 
 QrDetector::~QrDetector() = default;
@@ -25,7 +25,7 @@ std::vector<std::string> QrDetector::decode_all(const GreyFrame& frame, Downscal
                                 ZXing::ImageFormat::Lum);
     try {
         for (const ZXing::Result& code : ZXing::ReadBarcodes(
-                 view, downscaled == Downscaled::AlsoTried ? settings_->with_smaller_copies : settings_->frame_only)) {
+                 view, downscaled == Downscaled::AlsoTried ? reader_->with_smaller_copies : reader_->frame_only)) {
             if (!code.isValid()) continue;
             const ZXing::ByteArray& bytes = code.bytes();
             payloads.emplace_back(bytes.begin(), bytes.end());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 // Compares frame rates (denominator / numerator) without division; an unknown rate is slowest.
@@ -42,4 +42,4 @@ std::optional<CameraMode> fastest_camera_mode(std::span<const CameraMode> modes,
     return best;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -7,7 +7,7 @@
 
 #include "onboarding/camera.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 struct CameraMode {
     PixelFormat format;
@@ -23,4 +23,4 @@ struct CameraMode {
 std::optional<CameraMode> fastest_camera_mode(std::span<const CameraMode> modes,
                                               std::span<const PixelFormat> accepted);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 struct Layout {
@@ -42,4 +42,4 @@ std::vector<std::uint8_t> packed_frame_bytes(std::span<const std::uint8_t> buffe
     return packed;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/child_process_linux.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/spawn_attributes.h"
+#include "platform/spawn_attributes_linux.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "core/path_text.h"
 #endif
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 // Not core/releaser.h: libcurl is loaded at run time, so its release functions are pointers in
@@ -106,4 +106,4 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     return response;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

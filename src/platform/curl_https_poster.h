@@ -5,7 +5,7 @@
 
 #include "introductions/https_poster.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 class CurlHttpsPoster final : public HttpsPoster {
 public:
@@ -17,4 +17,4 @@ private:
     std::string ca_file_;
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 Result<const CurlLibrary*> open_curl() {
@@ -23,4 +23,4 @@ Result<const CurlLibrary*> load_curl() {
     return loaded;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // The few libcurl functions the HTTPS poster calls.
 struct CurlLibrary {
@@ -31,4 +31,4 @@ Result<CurlLibrary> bind_curl_functions();
 // library. Thread-safe. The library stays loaded until the process ends.
 Result<const CurlLibrary*> load_curl();
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -5,7 +5,7 @@
 
 #include "platform/curl_library.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 Result<CurlLibrary> bind_curl_functions() {
     // The run-time name of libcurl's ABI 4, as every distribution installs it.
@@ -31,4 +31,4 @@ Result<CurlLibrary> bind_curl_functions() {
     return library;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -1,7 +1,7 @@
 // libcurl linked into the program, with Schannel for TLS.
 #include "platform/curl_library.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 Result<CurlLibrary> bind_curl_functions() {
     return CurlLibrary{
@@ -17,4 +17,4 @@ Result<CurlLibrary> bind_curl_functions() {
     };
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "core/posix_descriptor.h"
-#include "platform/child_process.h"
+#include "core/descriptor_linux.h"
+#include "platform/child_process_linux.h"
 #include "platform/system_devices.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 constexpr DialogAnswer no_answer{Answer::Other, 0};
@@ -90,9 +90,9 @@ bool desktop_dialog_available() {
 
 DialogAnswer ask_with_zenity(std::string_view caption, std::string_view text) {
     // The dialog's own diagnostics must not reach our standard output or error.
-    const auto exit_code = platform::spawn_and_wait(
+    const auto exit_code = spawn_and_wait(
         {"zenity", "--question", "--title=" + std::string(caption), "--text=" + std::string(text), "--no-markup"},
-        platform::ChildStreams::NullDevice);
+        ChildStreams::NullDevice);
     if (!exit_code) return no_answer;
     switch (*exit_code) {
         case 0: return {Answer::Yes, 0};
@@ -116,4 +116,4 @@ DialogAnswer ask_on_terminal(int in_fd, int out_fd, std::string_view caption, st
 
 std::unique_ptr<YesNoDialog> system_yes_no_dialog() { return std::make_unique<LinuxYesNoDialog>(); }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -5,7 +5,7 @@
 
 #include "onboarding/dialog.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // True when a desktop session is present (DISPLAY or WAYLAND_DISPLAY set) and zenity is on PATH.
 bool desktop_dialog_available();
@@ -19,4 +19,4 @@ DialogAnswer ask_with_zenity(std::string_view caption, std::string_view text);
 // no answer. End of input gives Other with code 0.
 DialogAnswer ask_on_terminal(int in_fd, int out_fd, std::string_view caption, std::string_view text);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

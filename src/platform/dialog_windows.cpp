@@ -7,7 +7,7 @@
 
 #include "platform/system_devices.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 constexpr UINT question_style = MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND;
@@ -40,4 +40,4 @@ public:
 
 std::unique_ptr<YesNoDialog> system_yes_no_dialog() { return std::make_unique<MessageBoxDialog>(); }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -1,4 +1,4 @@
-#include "platform/media_foundation_library.h"
+#include "platform/media_foundation_library_windows.h"
 
 #include <string>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "platform/media_foundation_session.h"
+#include "platform/media_foundation_session_windows.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <objbase.h>
 
 #include "platform/hresult_error.h"
-#include "platform/media_foundation_library.h"
+#include "platform/media_foundation_library_windows.h"
 
 namespace tavrin::platform {
 

@@ -4,7 +4,7 @@
 
 #include "platform/camera_mode_choice.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 // Media Foundation gives frames per second; a capture mode holds seconds per frame.
@@ -38,4 +38,4 @@ std::optional<std::size_t> fastest_media_type(std::span<const VideoMediaType> ty
     return std::nullopt;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

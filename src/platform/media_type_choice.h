@@ -8,11 +8,11 @@
 
 #include "platform/media_type_layout.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // The index of the chosen type; among types equal in format, size and rate the first. Nothing
 // when no type is in an accepted format.
 std::optional<std::size_t> fastest_media_type(std::span<const VideoMediaType> types,
                                               std::span<const PixelFormat> accepted);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 // Direct3D format numbers that Media Foundation uses as the subtypes of uncompressed RGB and grey.
@@ -78,4 +78,4 @@ std::vector<std::uint8_t> media_frame_bytes(std::span<const std::uint8_t> buffer
     return packed;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -10,7 +10,7 @@
 
 #include "onboarding/pixel_format.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // A FOURCC as Media Foundation writes it in the first 32 bits of a subtype GUID.
 constexpr std::uint32_t fourcc(const char (&code)[5]) {
@@ -52,4 +52,4 @@ std::optional<MediaFrameLayout> media_frame_layout(const VideoMediaType& type);
 // complete rows it holds, counted from the top.
 std::vector<std::uint8_t> media_frame_bytes(std::span<const std::uint8_t> buffer, const MediaFrameLayout& layout);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

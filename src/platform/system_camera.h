@@ -5,9 +5,9 @@
 
 #include "onboarding/camera.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // V4L2 here, Media Foundation on Windows.
 std::unique_ptr<CameraOpener> system_camera_opener();
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

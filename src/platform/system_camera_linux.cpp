@@ -14,12 +14,12 @@
 #include <system_error>
 #include <vector>
 
-#include "core/posix_descriptor.h"
+#include "core/descriptor_linux.h"
 #include "platform/camera_mode_choice.h"
 #include "platform/captured_frame_layout.h"
 #include "platform/system_camera.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 constexpr unsigned buffer_count = 4;
@@ -283,4 +283,4 @@ public:
 
 std::unique_ptr<CameraOpener> system_camera_opener() { return std::make_unique<V4l2CameraOpener>(); }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

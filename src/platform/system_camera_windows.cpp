@@ -15,19 +15,14 @@
 
 #include "platform/com_owner.h"
 #include "platform/hresult_error.h"
-#include "platform/media_foundation_library.h"
-#include "platform/media_foundation_session.h"
+#include "platform/media_foundation_library_windows.h"
+#include "platform/media_foundation_session_windows.h"
 #include "platform/media_type_choice.h"
 #include "platform/media_type_layout.h"
 #include "platform/system_camera.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
-
-using platform::ComOwner;
-using platform::hresult_error;
-using platform::MediaFoundationLibrary;
-using platform::MediaFoundationSession;
 
 constexpr DWORD video_stream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
 
@@ -272,4 +267,4 @@ public:
 
 std::unique_ptr<CameraOpener> system_camera_opener() { return std::make_unique<MediaFoundationCameraOpener>(); }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

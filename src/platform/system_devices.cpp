@@ -3,12 +3,12 @@
 #include "platform/curl_https_poster.h"
 #include "platform/viewer.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 class SystemFileViewer final : public FileViewer {
 public:
-    Result<void> open(const std::filesystem::path& path) override { return platform::open_with_system_viewer(path); }
+    Result<void> open(const std::filesystem::path& path) override { return open_with_system_viewer(path); }
 };
 
 }  // namespace
@@ -19,4 +19,4 @@ std::unique_ptr<HttpsPoster> system_https_poster(std::string ca_file) {
     return std::make_unique<CurlHttpsPoster>(std::move(ca_file));
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

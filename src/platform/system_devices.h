@@ -8,7 +8,7 @@
 #include "onboarding/dialog.h"
 #include "onboarding/file_viewer.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // A desktop dialog, or the question on the controlling terminal; a message box on Windows.
 std::unique_ptr<YesNoDialog> system_yes_no_dialog();
@@ -17,4 +17,4 @@ std::unique_ptr<FileViewer> system_file_viewer();
 // libcurl; `ca_file` is the trust file for the server's certificate, empty for the system's store.
 std::unique_ptr<HttpsPoster> system_https_poster(std::string ca_file);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

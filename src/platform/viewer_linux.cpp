@@ -1,7 +1,7 @@
 // The Linux opener: "xdg-open <path>", found on PATH, run directly (no shell).
 #include "platform/viewer.h"
 
-#include "platform/child_process.h"
+#include "platform/child_process_linux.h"
 
 namespace tavrin::platform {
 

@@ -1,7 +1,7 @@
 // The Windows opener: cmd.exe's start command, so the file's associated viewer shows it. The path
-// travels in an environment variable of the interpreter's own (see windows_command_line.h).
+// travels in an environment variable of the interpreter's own (see viewer_command_line.h).
 #include "platform/viewer.h"
-#include "platform/windows_command_line.h"
+#include "platform/viewer_command_line.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/handle_windows.h"
 #include "core/releaser.h"
-#include "core/win32_handle.h"
 
 namespace tavrin::platform {
 namespace {

@@ -4,10 +4,10 @@ set(CALL_BROWSER_PROGRAM $<TARGET_FILE:tavrin-m47-k2d-e>)
 set(CALL_BROWSER_PYTHON /usr/bin/python3)
 
 add_test(NAME call_browser_we_offer
-         COMMAND ${CALL_BROWSER_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/browser_interop_test.py ${CALL_BROWSER_PROGRAM}
+         COMMAND ${CALL_BROWSER_PYTHON} ${CMAKE_SOURCE_DIR}/tests/call_browser/browser_interop_test.py ${CALL_BROWSER_PROGRAM}
                  --ours offer --layout flat nat)
 add_test(NAME call_browser_we_answer
-         COMMAND ${CALL_BROWSER_PYTHON} ${CMAKE_SOURCE_DIR}/tools/interop/browser_interop_test.py ${CALL_BROWSER_PROGRAM}
+         COMMAND ${CALL_BROWSER_PYTHON} ${CMAKE_SOURCE_DIR}/tests/call_browser/browser_interop_test.py ${CALL_BROWSER_PROGRAM}
                  --ours answer --layout flat nat)
 
 set_tests_properties(call_browser_we_offer call_browser_we_answer

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Each layer under src/ includes only its own headers and those of the layers below it; the link
-checks catch upward calls, this catches upward includes (a header-only constant, an interface)."""
+checks catch upward calls, this catches upward includes (a header-only constant, an interface). A file
+for one system (name_linux.*, name_windows.*) includes no header of the other."""
 import pathlib
 import re
 import sys
@@ -49,6 +50,16 @@ def included_layer(included: str, allowed: dict[str, set[str]]) -> str | None:
     return layer_of(included, allowed)
 
 
+def system_of(name: str) -> str | None:
+    """The system a file is for, by the end of its name (name_linux.cpp, name_windows.h); None for a
+    file built for both."""
+    stem = name.rsplit("/", 1)[-1].rsplit(".", 1)[0]
+    for system in ("linux", "windows"):
+        if stem.endswith("_" + system):
+            return system
+    return None
+
+
 def main() -> int:
     src = pathlib.Path(sys.argv[1])
     allowed = read_layers(pathlib.Path(sys.argv[2]))
@@ -62,6 +73,10 @@ def main() -> int:
             if name in REFUSED:
                 faults.append(f"{file.relative_to(src)}: includes {included} ({REFUSED[name]})")
                 continue
+            system, included_system = system_of(file.name), system_of(included)
+            if system and included_system and system != included_system:
+                faults.append(f"{file.relative_to(src)}: includes {included} (a {system} file may not use a "
+                              f"{included_system} header)")
             target = included_layer(included, allowed)
             if own and target and target not in allowed[own]:
                 faults.append(f"{file.relative_to(src)}: includes {included} ({own} may not use {target})")

@@ -2,7 +2,7 @@
 
 #include "platform/camera_mode_choice.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 using F = PixelFormat;
@@ -52,4 +52,4 @@ TEST(FastestMode, IgnoresFormatsNotAccepted) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::platform

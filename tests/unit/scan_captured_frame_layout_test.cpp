@@ -2,7 +2,7 @@
 
 #include "platform/captured_frame_layout.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -51,4 +51,4 @@ TEST(PackedFrameMemory, NeverReservesMoreThanTheBufferHolds) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::platform

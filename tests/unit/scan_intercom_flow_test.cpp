@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "introductions/inbound_introduction.h"
 #include "onboarding/scan_intercom.h"
-#include "scan_flow_fakes.h"
+#include "../support/scan_flow_fakes.h"
 
 namespace tavrin {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/media_type_choice.h"
 #include "platform/media_type_layout.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 using F = PixelFormat;
@@ -134,4 +134,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::platform

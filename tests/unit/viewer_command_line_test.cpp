@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows_command_line.h"
+#include "platform/viewer_command_line.h"
 
 namespace tavrin::platform {
 namespace {

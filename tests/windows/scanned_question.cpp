@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         std::ifstream file(argv[1], std::ios::binary);
         const std::string payload{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         platform::SystemClock clock;
-        const auto dialog = system_yes_no_dialog();
+        const auto dialog = platform::system_yes_no_dialog();
         const Settings settings = settings_from_environment();
         result = file ? take_scanned_payload(settings, LocalStore::open(settings), payload, *dialog, clock)
                       : fail(Error::component(std::string("cannot read ") + argv[1]));

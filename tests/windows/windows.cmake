@@ -32,7 +32,7 @@ endforeach()
 # Calls between the Windows program and the Linux one, each in a network namespace of its own with a
 # wine prefix of its own, in both roles: on one link, and across two NATs through a STUN server that
 # answers only RFC 5389 requests (root only; 77 = skipped).
-set(nat_call ${CMAKE_SOURCE_DIR}/tools/netns/nat_call_test.py)
+set(nat_call ${CMAKE_SOURCE_DIR}/tests/call_media/nat_call_test.py)
 foreach(windows_side offer answer)
   add_test(NAME windows_call_${windows_side}s_one_network
            COMMAND /usr/bin/python3 ${nat_call} ${TAVRIN_LINUX_PROGRAM} --${windows_side}-program ${TAVRIN_EXE}

@@ -23,7 +23,7 @@ import re
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "netns"))
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402
 

@@ -2,7 +2,7 @@
 # Runs `answer` with empty standard input RUNS times (default 1000). Every run must build the peer
 # connection, read the empty path, and end with exit status 1 and exactly one Error line; a crash
 # in shut-down would show as another status or a missing line.
-#   tools/stress/empty_answer.sh PROGRAM [RUNS]
+#   tests/stress/empty_answer.sh PROGRAM [RUNS]
 set -u
 program=$(realpath "$1")
 runs=${2:-1000}

@@ -1,7 +1,6 @@
 // The program with standard streams a user can hand it: closed, or with the reader gone, and
 // paths that name something other than a small regular file. Each run ends at once with exit
 // status 1 and one error line, never by a signal or by waiting.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

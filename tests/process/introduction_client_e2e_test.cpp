@@ -1,6 +1,5 @@
 // The "introduction" and "add-intercom" roles run as programs against the local introduction
 // authority over real HTTPS on the loopback interface.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,12 +15,12 @@ import os
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "netns"))
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+sys.path.insert(0, os.path.join(TOOLS, "netns"))
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402
 
-PEER = ["/usr/bin/python3", os.path.join(HERE, "aiortc_peer.py")]
+PEER = ["/usr/bin/python3", os.path.join(TOOLS, "interop", "aiortc_peer.py")]
 
 
 def one_call(program, ours, topo, directory, args):

@@ -1,7 +1,6 @@
 // The answering side's failures before any network traffic: what the operator typed at the
 // prompt, and the file it named. Each run prints exactly the set-up lines and the prompt, then
 // one error line.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 

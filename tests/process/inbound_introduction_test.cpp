@@ -1,6 +1,5 @@
 // Present, accept and decline, from the built program, on files from the Python signer; and the
 // relationship record's identifier and file text.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-// ctest-system: linux
 // Running a program to its end: how its end is reported, and which standard streams it gets.
 
 #include <gtest/gtest.h>
@@ -9,7 +8,7 @@
 
 #include "../support/introduction_fixtures.h"
 #include "../support/scoped_env.h"
-#include "platform/child_process.h"
+#include "platform/child_process_linux.h"
 
 namespace tavrin::platform {
 namespace {

@@ -1,4 +1,3 @@
-// ctest-system: linux
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include "platform/dialog_linux.h"
 #include "platform/system_devices.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +102,4 @@ TEST_F(DesktopQuestion, NeedsADisplayAndZenity) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -17,12 +17,12 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "netns"))
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+sys.path.insert(0, os.path.join(TOOLS, "netns"))
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402
 
-PEER = ["/usr/bin/python3", os.path.join(HERE, "browser_peer.py")]
+PEER = ["/usr/bin/python3", os.path.join(TOOLS, "interop", "browser_peer.py")]
 NEEDED = ("/usr/lib/chromium/chromium", "/usr/bin/chromedriver")
 
 

@@ -1,5 +1,4 @@
 // The built program on a machine without a camera.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // From one seat's stored QR picture to the other seat's contact: seat A's "introduction" role
 // fetches and stores its introduction from the local authority; its SVG is rendered and held in
 // front of seat B's (scripted) camera; seat B scans it and accepts.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@
 #include "../support/temp_dir.h"
 #include "core/text.h"
 #include "onboarding/scan_intercom.h"
-#include "scan_flow_fakes.h"
+#include "../support/scan_flow_fakes.h"
 
 namespace tavrin {
 namespace {

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "fake_clock.h"
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
-#include "../support/fake_clock.h"
 
 namespace tavrin::testing {
 

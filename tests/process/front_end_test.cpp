@@ -1,5 +1,4 @@
 // The front end as a user meets it: the built program run with various argument lists.
-// ctest-label: process
 
 #include <gtest/gtest.h>
 

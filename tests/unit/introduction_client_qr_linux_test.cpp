@@ -1,4 +1,3 @@
-// ctest-system: linux
 // The QR symbol and SVG picture of a stored introduction.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/windows_command_line.h"
+#include "platform/viewer_command_line.h"
 
 #include <cwchar>
 
