@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "call/peer_settings.h"
 #include "call/prompt.h"
 #include "call/signal_file.h"
 #include "call/state_names.h"
-#include "call/peer_settings.h"
 #include "call/webrtc/peer_connection.h"
 #include "core/status_line.h"
 

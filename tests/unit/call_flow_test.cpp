@@ -12,14 +12,13 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <list>
-#include <sstream>
 
 #include "../support/input_stream.h"
 #include "../support/recording_status_sink.h"
+#include "../support/slurp.h"
 #include "../support/temp_dir.h"
 #include "call/call_constants.h"
 #include "call/call_flow.h"
@@ -194,13 +193,6 @@ private:
     asio::thread_pool workers_{2};
 };
 
-std::string slurp_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Each role: the files, and everything printed up to the media phase, in order.
 struct RoleCase {
     CallSide side;
@@ -253,7 +245,7 @@ TEST_F(CallFlow, EachRoleWritesItsFileReadsThePeersAndRunsTheCall) {
         EXPECT_EQ(script_.remote[0].type, role->peer_kind);
         EXPECT_EQ(script_.remote[0].sdp, "v=0 theirs");
         const std::string own = role->side == CallSide::Offering ? "offer" : "answer";
-        EXPECT_EQ(slurp_file(role->written_file), "{\n  \"type\": \"" + own + "\",\n  \"sdp\": \"v=0 " + own + "\"\n}");
+        EXPECT_EQ(slurp(role->written_file), "{\n  \"type\": \"" + own + "\",\n  \"sdp\": \"v=0 " + own + "\"\n}");
         EXPECT_EQ(script_.closes, 1);
 
         // What the call gives the stack is the call's own: its codec, ids, SSRC and STUN server.
