@@ -44,6 +44,22 @@ const (
 	// 26 in about one call in 100,000.
 	iceMaxBindingRequests = 25
 
+	// Once its checks have failed, a pair is checked again every iceRecheckInterval until a pair is
+	// selected or the agent gives up. The answering side's checks are all lost at the offering
+	// side's NAT until the operator has carried the answer, up to the call's 60 s later; NATs
+	// commonly forget an idle mapping after 30 s, so without these the answering side's own NAT
+	// would drop the offering side's checks when they finally come. Well under that, and at most
+	// iceRecheckLimit checks per interval, as many as a signal file may carry candidates, whatever
+	// the number of pairs.
+	iceRecheckInterval = 5 * time.Second
+	iceRecheckLimit    = 64
+
+	// While a side waits (the offering side at its prompt, the answering side for the connection),
+	// each server-reflexive candidate asks the STUN server again at this pace, which keeps the
+	// mapping it announced (RFC 8445 keeps candidates alive at 15 s at most); a NAT that has
+	// nonetheless moved it shows in the engine log.
+	srflxRefreshInterval = 10 * time.Second
+
 	// A lost DTLS flight is sent again after this long, always the same interval (pion doubles it
 	// after each resend by default, and starts over only when the peer's next flight arrives). With
 	// many packets lost a handshake needs several tries per flight, and the last flight of the DTLS
@@ -218,6 +234,8 @@ func settings(config Config) (webrtc.SettingEngine, error) {
 	s.SetPrflxAcceptanceMinWait(0)
 	s.SetICECheckInterval(iceCheckInterval)
 	s.SetICEMaxBindingRequests(iceMaxBindingRequests)
+	s.SetICEFailedPairRecheck(iceRecheckInterval, iceRecheckLimit)
+	s.SetICEServerReflexiveRefresh(srflxRefreshInterval)
 	s.SetDTLSRetransmissionInterval(dtlsRetransmissionInterval)
 	s.SetDTLSDisableRetransmitBackoff(true)
 	s.SetIncludeLoopbackCandidate(config.IncludeLoopback)
