@@ -46,6 +46,12 @@ add_test(NAME call_media_two_nats_slower_dns
 add_test(NAME call_media_late_answer
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/call_media/nat_call_test.py ${CALL_MEDIA_PROGRAM}
                  --layout flat --answer-delay 45)
+# Across two NATs that forget a UDP mapping after 30 s without a packet: the answer carried after
+# 50 s and after 58 s of the answering side's 60 s, and the offer after 3 minutes, all at once,
+# each in namespaces of its own; with what each side sends while it waits counted and bounded.
+add_test(NAME call_media_late_carry_two_nats
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/call_media/late_carry_test.py ${CALL_MEDIA_PROGRAM})
+set_tests_properties(call_media_late_carry_two_nats PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)
 # Without the STUN server neither side learns a reachable address: the call must not connect.
 add_test(NAME call_media_two_nats_need_stun
          COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/call_media/nat_call_test.py ${CALL_MEDIA_PROGRAM}

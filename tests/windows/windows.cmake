@@ -44,6 +44,14 @@ foreach(windows_side offer answer)
                        LABELS "windows;network" SKIP_RETURN_CODE 77 ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
 endforeach()
 
+# The answer carried after 58 s across two NATs that forget a UDP mapping after 30 s without a
+# packet, with the Windows program in each role, both calls at once.
+add_test(NAME windows_call_late_answer_two_nats
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/call_media/late_carry_test.py ${TAVRIN_LINUX_PROGRAM}
+                 --windows-exe ${TAVRIN_EXE})
+set_tests_properties(windows_call_late_answer_two_nats PROPERTIES LABELS "windows;network" SKIP_RETURN_CODE 77
+                     TIMEOUT 400 ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
+
 # The ZIP a user gets (cpack), unpacked into a folder named with a blank and a letter beyond ASCII,
 # run from there: the same output as the build's own program.
 add_test(NAME windows_zip

@@ -99,6 +99,7 @@ class Side:
                 self._changed.wait(min(remaining, 0.5))
 
     def type_line(self, text):
+        self.typed_at = time.monotonic()
         try:
             self.process.stdin.write(text.encode() + b"\n")
             self.process.stdin.flush()
@@ -129,6 +130,11 @@ class Side:
                 return t
         return None
 
+    def clock_of(self, text):
+        """When `text` was printed, on the monotonic clock (as time.monotonic() reads it)."""
+        t = self.time_of(text)
+        return None if t is None else self.started + t
+
     def value_of(self, key):
         for _, line in self.lines:
             if line.startswith(key + "="):
@@ -139,16 +145,20 @@ class Side:
         return "\n".join(line for _, line in self.lines)
 
     timed_out = False
+    typed_at = None  # when the operator last typed at the side's prompt, on the monotonic clock
 
 
-def run_call(offer_ns, offer_command, answer_ns, answer_command, directory, env, limit=180, answer_delay=0):
-    """Runs both sides to their end and returns (offer side, answer side). `answer_delay` is how
-    long the operator takes to carry the answer file once it is written (seconds)."""
-    deadline = time.monotonic() + limit
+def run_call(offer_ns, offer_command, answer_ns, answer_command, directory, env, limit=180, answer_delay=0,
+             offer_delay=0):
+    """Runs both sides to their end and returns (offer side, answer side). `offer_delay` and
+    `answer_delay` are how long the operator takes to carry each file once it is written (seconds);
+    `limit` does not count them."""
+    deadline = time.monotonic() + limit + offer_delay + answer_delay
     answer = Side("answer", answer_ns, answer_command, os.path.join(directory, "answer"), env)
     offer = Side("offer", offer_ns, offer_command, os.path.join(directory, "offer"), env)
     try:
         if offer.wait_line("COPY k2d-offer.json TO ANSWER MACHINE.", deadline):
+            time.sleep(offer_delay)
             shutil.copy(os.path.join(offer.directory, "k2d-offer.json"), os.path.join(answer.directory, "carried-offer.json"))
             answer.type_line("carried-offer.json")
             if answer.wait_line("COPY k2d-answer.json TO OFFER MACHINE.", deadline):

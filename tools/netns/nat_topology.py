@@ -49,10 +49,15 @@ class Topology:
     """Namespaces and links; `host_a`, `host_b` are where the peers run, `stun_ns`/`stun_ip`
     where the STUN server listens."""
 
-    def __init__(self, layout, tag=None):
+    def __init__(self, layout, tag=None, udp_timeout=None):
+        """`udp_timeout`: with the nat layout, both routers forget a UDP mapping that has carried no
+        packet for this many seconds, whether or not it ever carried an answer (Linux's default is
+        30 s for a mapping that never did, 120 s for one that did)."""
         self.layout = layout
         self.tag = tag or "tvm%d" % os.getpid()
+        self.udp_timeout = udp_timeout
         self.namespaces = []
+        self.watchers = []
         self.stun_process = None
         self.name_server = None
         self.resolver_dirs = []
@@ -103,6 +108,9 @@ class Topology:
                     # the very port the reply mapping needs; MASQUERADE then picks another port
                     # and hole punching fails (seen: every call timed out).
                     _ns(nat, "iptables", "-A", "INPUT", "-i", "wan", "-j", "DROP")
+                    if self.udp_timeout is not None:
+                        for name in ("nf_conntrack_udp_timeout", "nf_conntrack_udp_timeout_stream"):
+                            _ns(nat, "sysctl", "-qw", "net.netfilter.%s=%d" % (name, self.udp_timeout))
         except Exception:
             self.destroy()
             raise
@@ -203,6 +211,17 @@ class Topology:
                              capture_output=True, text=True).stdout
         return [int(n) for n in re.findall(r"counter packets (\d+)", out)]
 
+    def watch_udp(self, namespace, path):
+        """Logs every UDP datagram crossing `namespace`'s interfaces to `path` (udp_watch.py) from
+        now until the topology is destroyed."""
+        here = os.path.dirname(os.path.abspath(__file__))
+        watcher = subprocess.Popen(["ip", "netns", "exec", namespace, "/usr/bin/python3",
+                                    os.path.join(here, "udp_watch.py"), path],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.watchers.append(watcher)
+        if watcher.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the UDP watcher in %s did not start" % namespace)
+
     def stop_stun(self):
         if self.stun_process and self.stun_process.poll() is None:
             self.stun_process.terminate()
@@ -215,6 +234,10 @@ class Topology:
 
     def destroy(self):
         self.stop_stun()
+        for watcher in self.watchers:
+            watcher.terminate()
+            watcher.wait()
+        self.watchers = []
         if self.name_server:
             self.name_server.kill()
             self.name_server.wait()
