@@ -6,7 +6,9 @@ whether or not it ever carried an answer (home routers, carrier NATs and firewal
   late_carry_test.py PROGRAM --windows-exe X.exe   the Windows program under wine in each role
 
 Every case is a call that must complete, in a topology of its own; the cases run at once, since
-their calls spend nearly all their time waiting for the operator. What each case checks besides
+their calls spend nearly all their time waiting for the operator, except those with the Windows
+program: two wine prefixes starting at once in two namespaces left one without its network
+adapters ("getadaptersaddresses: File not found"), so they run one after another. What each case checks besides
 the call:
   - the answer carried late: what each side sends while the answer is on its way stays within the
     bound of the rechecks and refreshes (one check per candidate pair every RECHECK_INTERVAL at
@@ -180,6 +182,8 @@ def main():
                    for i, case in enumerate(cases)]
         for t in threads:
             t.start()
+            if windows_exe:
+                t.join()
         for t in threads:
             t.join()
     failures = 0
