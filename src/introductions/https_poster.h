@@ -1,6 +1,7 @@
 #pragma once
 // The one HTTPS exchange the program makes: POST a JSON body, read the status and the whole body.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@ namespace tavrin {
 // An introduction (under 3 KB) is the only body a success carries, and an error body is shown in
 // one error line; nothing valid comes near this.
 inline constexpr std::size_t largest_response_body = std::size_t{64} * 1024;
+
+// How long the exchange may take: reaching the service (TCP and TLS) and the whole of it, the
+// connection included. A service that stops answering ends the run instead of holding it.
+inline constexpr std::chrono::milliseconds https_connect_limit{10'000};
+inline constexpr std::chrono::milliseconds https_exchange_limit{30'000};
 
 struct HttpsResponse {
     long status = 0;
@@ -30,7 +36,7 @@ struct ClientCredential {
 class HttpsPoster {
 public:
     virtual ~HttpsPoster() = default;
-    // Transport failures (name resolution, connection, TLS, reading) are the
+    // Transport failures (name resolution, connection, TLS, reading, either time limit) are the
     // client's own errors; any status the server sends is a response. A body of more than
     // largest_response_body bytes ends the exchange with "INTRODUCTION_RESPONSE_TOO_LARGE" before
     // more of it is buffered. With a credential the client presents it if the server asks for one;

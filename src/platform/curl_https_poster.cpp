@@ -78,6 +78,8 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(https_connect_limit.count()));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(https_exchange_limit.count()));
 #ifdef _WIN32
     // curl here opens a CA file by an ANSI code page name, which a user's folder need not fit: the
     // program reads it by its UTF-16 name and hands the bytes over.

@@ -1,6 +1,6 @@
 #pragma once
 // HttpsPoster over libcurl: HTTPS only, the usual certificate and host-name checks, no redirects,
-// and a client certificate when one is given.
+// the interface's time limits, and a client certificate when one is given.
 
 #include <string>
 
