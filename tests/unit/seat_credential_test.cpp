@@ -184,7 +184,8 @@ TEST_P(SeatCredentialFiles, ReadsThePairOrNamesTheFileAtFault) {
     }
     ASSERT_FALSE(credential);
     const std::string path = path_text(store_of(dir_.path()) / "");
-    EXPECT_EQ(credential.error().diagnostic(), code_diagnostic(c.code + ":" + path + c.file));
+    // As every code is shown: escaped (a Windows path's \ doubled).
+    EXPECT_EQ(credential.error().diagnostic(), code_diagnostic(escape_debug(c.code + ":" + path + c.file)));
     // Not a line of the key, whatever went wrong.
     const std::string key_line = material().seat_key.substr(material().seat_key.find('\n') + 1, 40);
     EXPECT_EQ(credential.error().diagnostic().find(key_line), std::string::npos);
