@@ -1,6 +1,7 @@
 // The introduction service's response: the first byte picks the status, the rest is the body.
 // Whatever it leads to is stored in a scratch store, emptied after each input.
 #include <array>
+#include <optional>
 
 #include "fuzz_support.h"
 #include "introductions/introduction_client.h"
@@ -11,7 +12,8 @@ namespace {
 class CannedPoster final : public tavrin::HttpsPoster {
 public:
     CannedPoster(long status, std::string body) : response_{status, std::move(body)} {}
-    tavrin::Result<tavrin::HttpsResponse> post_json(const std::string&, std::string_view) override {
+    tavrin::Result<tavrin::HttpsResponse> post_json(const std::string&, std::string_view,
+                                                    std::optional<tavrin::ClientCredential>) override {
         return response_;
     }
 

@@ -19,8 +19,9 @@ run() {  # run <label> <command...>: shows the command's output and its exit sta
     return $status
 }
 
-step "Starting a local introduction authority (HTTPS on 127.0.0.1, self-signed certificate)"
-/usr/bin/python3 "$tools/introduction_authority.py" --state-dir "$work/authority" >"$work/authority.out" 2>&1 &
+step "Starting a local introduction authority (HTTPS on 127.0.0.1, self-signed certificate; it answers only seats with a certificate from its client CA)"
+/usr/bin/python3 "$tools/introduction_authority.py" --state-dir "$work/authority" --require-seat-certificate \
+    >"$work/authority.out" 2>&1 &
 authority_pid=$!
 for _ in $(seq 100); do [ -s "$work/authority/authority.json" ] && break; sleep 0.1; done
 read -r url public_key ca_file < <(/usr/bin/python3 -c '
@@ -30,10 +31,12 @@ print(a["url"], a["public_key"], a["ca_file"])' "$work/authority/authority.json"
 echo "authority: $url  public key: $public_key"
 
 export TAVRIN_INTRODUCTION_SERVICE_URL="$url" TAVRIN_INTRODUCTION_PUBLIC_KEY="$public_key" TAVRIN_CA_FILE="$ca_file"
+step "Enrolling two seats: seat.json, seat-cert.pem and seat-key.pem in each local store"
 for seat in a b; do
-    mkdir -p "$work/seat-$seat/Tavrin"
-    printf '{"seat_id":"seat-%s"}\n' "$seat" >"$work/seat-$seat/Tavrin/seat.json"
+    /usr/bin/python3 "$tools/introduction_authority.py" enrol --state-dir "$work/authority" \
+        --store "$work/seat-$seat/Tavrin" --seat-id "seat-$seat" >/dev/null || { echo "enrolment failed"; exit 1; }
 done
+ls -l "$work/seat-a/Tavrin"
 echo "seat A's local store: $work/seat-a   seat B's local store: $work/seat-b"
 
 step "Seat A: introduction (fetch, verify and store this seat's signed introduction)"

@@ -4,7 +4,10 @@ POST /v1/introduction/create with a freshly signed AlmAuthorizedIntroduction for
 the request body {"seat_id": "..."}.
 
     introduction_authority.py [--state-dir DIR] [--port N] [--key KEYFILE] [--issuer X]
-                              [--entitlement Y] [--lifetime S] [--verbose]
+                              [--entitlement Y] [--lifetime S] [--require-seat-certificate]
+                              [--verbose]
+    introduction_authority.py enrol --state-dir DIR --store STORE --seat-id ID
+                              [--key-type ecdsa-p256|ed25519] [--days N]
 
 On start it makes a self-signed certificate for 127.0.0.1 and localhost (DIR/ca.pem, the file a
 client trusts) and, unless --key names an existing key file, a new Ed25519 authority key
@@ -12,8 +15,24 @@ client trusts) and, unless --key names an existing key file, a new Ed25519 autho
 object to DIR/authority.json:
     {"port": N, "url": "https://127.0.0.1:N", "public_key": "<base64>", "ca_file": "DIR/ca.pem",
      "pid": P}
-Every request is appended as one JSON line to DIR/requests.jsonl (path, content type, body).
-It runs until it is stopped (SIGTERM or SIGINT).
+Every request is appended as one JSON line to DIR/requests.jsonl (path, content type, body, and
+the common name of the client certificate the seat presented, or null), and every TCP connection
+accepted as one line to DIR/connections.jsonl, before any TLS. It runs until it is stopped
+(SIGTERM or SIGINT).
+
+Seat certificates. The authority keeps a client CA in DIR (client-ca.pem, the CA's certificate;
+client-ca-key.pem, its key followed by that certificate), made when first needed. `enrol` issues a
+certificate from it for one seat: a new key (ECDSA P-256 unless --key-type says ed25519) whose
+certificate's subject is CN=<seat id>, for client authentication only, valid for --days (365). It
+writes STORE/seat-cert.pem, STORE/seat-key.pem (PKCS#8, mode 0600) and, unless it is there naming
+the same seat, STORE/seat.json; STORE is the seat's local store, LOCALAPPDATA/Tavrin. It refuses
+a store that already holds a seat certificate or key, or a seat.json naming another seat.
+
+With --require-seat-certificate the service asks every client for a certificate and verifies a
+presented one against the client CA during the TLS handshake (a certificate the CA did not issue
+ends the handshake); a request without a certificate, or whose certificate's subject is not
+CN=<the body's seat_id>, is answered 403 with a JSON error body, whatever the behaviour below.
+The object printed at start then also holds "client_ca_file".
 
 Behaviours for tests are chosen by path segments in front of /v1/introduction/create, i.e. by the
 base URL the client is given:
@@ -49,13 +68,138 @@ import uuid
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
-from cryptography.x509.oid import NameOID
+from cryptography.hazmat.primitives.asymmetric import ec, ed25519
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import introduction_signer as signer  # noqa: E402
 
 ENDPOINT = "/v1/introduction/create"
+
+
+def private_key_pem(key):
+    return key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                             serialization.NoEncryption())
+
+
+def write_new(path, data, mode=0o644):
+    """Creates the file, which must not exist yet, with exactly that mode."""
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
+    try:
+        os.fchmod(fd, mode)
+        os.write(fd, data)
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
+def client_ca(state_dir):
+    """The client CA's key and certificate, made on first use. Made under a temporary name and
+    linked into place, so two processes starting at once agree on one CA."""
+    combined = os.path.join(state_dir, "client-ca-key.pem")
+    if not os.path.exists(combined):
+        key = ec.generate_private_key(ec.SECP256R1())
+        name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Local introduction authority seat CA")])
+        now = datetime.datetime.now(datetime.timezone.utc)
+        cert = (
+            x509.CertificateBuilder()
+            .subject_name(name)
+            .issuer_name(name)
+            .public_key(key.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(minutes=5))
+            .not_valid_after(now + datetime.timedelta(days=3650))
+            .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+            .add_extension(
+                x509.KeyUsage(digital_signature=False, content_commitment=False, key_encipherment=False,
+                              data_encipherment=False, key_agreement=False, key_cert_sign=True, crl_sign=True,
+                              encipher_only=False, decipher_only=False),
+                critical=True,
+            )
+            .sign(key, hashes.SHA256())
+        )
+        temporary = "%s.%d.tmp" % (combined, os.getpid())
+        write_new(temporary, private_key_pem(key) + cert.public_bytes(serialization.Encoding.PEM), 0o600)
+        try:
+            os.link(temporary, combined)
+        except FileExistsError:
+            pass
+        finally:
+            os.unlink(temporary)
+    with open(combined, "rb") as f:
+        data = f.read()
+    key = serialization.load_pem_private_key(data, password=None)
+    cert = x509.load_pem_x509_certificate(data[data.index(b"-----BEGIN CERTIFICATE-----"):])
+    cert_path = os.path.join(state_dir, "client-ca.pem")
+    pem = cert.public_bytes(serialization.Encoding.PEM)
+    if not os.path.exists(cert_path) or open(cert_path, "rb").read() != pem:
+        temporary = "%s.%d.tmp" % (cert_path, os.getpid())
+        with open(temporary, "wb") as f:
+            f.write(pem)
+        os.replace(temporary, cert_path)
+    return key, cert, cert_path
+
+
+def issue_seat_certificate(ca_key, ca_cert, seat_id, key_type, days):
+    """A new seat key and its certificate: CN=<seat id>, client authentication only."""
+    key = ed25519.Ed25519PrivateKey.generate() if key_type == "ed25519" else ec.generate_private_key(ec.SECP256R1())
+    now = datetime.datetime.now(datetime.timezone.utc)
+    cert = (
+        x509.CertificateBuilder()
+        .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, seat_id)]))
+        .issuer_name(ca_cert.subject)
+        .public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(minutes=5))
+        .not_valid_after(now + datetime.timedelta(days=days))
+        .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+        .add_extension(
+            x509.KeyUsage(digital_signature=True, content_commitment=False, key_encipherment=False,
+                          data_encipherment=False, key_agreement=False, key_cert_sign=False, crl_sign=False,
+                          encipher_only=False, decipher_only=False),
+            critical=True,
+        )
+        .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CLIENT_AUTH]), critical=False)
+        .sign(ca_key, hashes.SHA256())
+    )
+    return key, cert
+
+
+def enrol(argv):
+    parser = argparse.ArgumentParser(prog="introduction_authority.py enrol",
+                                     description="Issue a seat certificate into a seat's local store.")
+    parser.add_argument("--state-dir", required=True)
+    parser.add_argument("--store", required=True, help="the seat's local store, LOCALAPPDATA/Tavrin")
+    parser.add_argument("--seat-id", required=True)
+    parser.add_argument("--key-type", choices=["ecdsa-p256", "ed25519"], default="ecdsa-p256")
+    parser.add_argument("--days", type=int, default=365)
+    args = parser.parse_args(argv)
+    if not args.seat_id.strip():
+        parser.error("--seat-id must not be blank")
+
+    os.makedirs(args.state_dir, exist_ok=True)
+    os.makedirs(args.store, exist_ok=True)
+    cert_path = os.path.join(args.store, "seat-cert.pem")
+    key_path = os.path.join(args.store, "seat-key.pem")
+    seat_path = os.path.join(args.store, "seat.json")
+    for path in (cert_path, key_path):
+        if os.path.lexists(path):
+            sys.exit("enrol: %s exists; this store is enrolled already" % path)
+    if os.path.lexists(seat_path):
+        with open(seat_path, encoding="utf-8") as f:
+            named = json.load(f).get("seat_id")
+        if named != args.seat_id:
+            sys.exit("enrol: %s names seat %r, not %r" % (seat_path, named, args.seat_id))
+    else:
+        write_new(seat_path, (json.dumps({"seat_id": args.seat_id}) + "\n").encode("utf-8"))
+
+    ca_key, ca_cert, _ = client_ca(args.state_dir)
+    key, cert = issue_seat_certificate(ca_key, ca_cert, args.seat_id, args.key_type, args.days)
+    write_new(key_path, private_key_pem(key), 0o600)
+    write_new(cert_path, cert.public_bytes(serialization.Encoding.PEM))
+    print(json.dumps({"seat_id": args.seat_id, "certificate": os.path.abspath(cert_path),
+                      "key": os.path.abspath(key_path), "seat_file": os.path.abspath(seat_path)}))
+    return 0
 
 
 def write_self_signed_certificate(cert_path, key_path):
@@ -129,20 +273,35 @@ class Behaviour:
                 raise ValueError("unknown behaviour: " + word)
 
 
+def common_names(peer_certificate):
+    """The commonName values of a verified peer certificate's subject (getpeercert's form)."""
+    if not peer_certificate:
+        return []
+    return [value for rdn in peer_certificate.get("subject", ()) for (name, value) in rdn if name == "commonName"]
+
+
 class Authority:
-    def __init__(self, key, issuer, entitlement, lifetime, requests_log):
+    def __init__(self, key, issuer, entitlement, lifetime, state_dir, require_seat_certificate):
         self.key = key
         self.issuer = issuer
         self.entitlement = entitlement
         self.lifetime = lifetime
-        self.requests_log = requests_log
+        self.requests_log = os.path.join(state_dir, "requests.jsonl")
+        self.connections_log = os.path.join(state_dir, "connections.jsonl")
+        self.require_seat_certificate = require_seat_certificate
         self.lock = threading.Lock()
 
-    def log_request(self, path, content_type, body):
-        line = json.dumps({"path": path, "content_type": content_type,
-                           "body": body.decode("utf-8", "replace")})
-        with self.lock, open(self.requests_log, "a", encoding="utf-8") as f:
-            f.write(line + "\n")
+    def append(self, log, record):
+        with self.lock, open(log, "a", encoding="utf-8") as f:
+            f.write(json.dumps(record) + "\n")
+
+    def log_request(self, path, content_type, body, seat_certificate):
+        self.append(self.requests_log, {"path": path, "content_type": content_type,
+                                        "body": body.decode("utf-8", "replace"),
+                                        "seat_certificate": seat_certificate})
+
+    def log_connection(self, client_address):
+        self.append(self.connections_log, {"client": "%s:%d" % client_address[:2]})
 
     def introduction_for(self, seat_id, behaviour):
         now = int(time.time())
@@ -201,14 +360,37 @@ def make_handler(authority, verbose):
                 pass
             self.close_connection = True
 
+        def request_seat_id(self, content_type, body):
+            """The body's seat_id, or the status and body of the answer refusing it."""
+            if content_type.split(";")[0].strip().lower() != "application/json":
+                return None, (415, b'{"error":"expected application/json"}')
+            try:
+                request = json.loads(body.decode("utf-8"))
+            except (UnicodeDecodeError, ValueError):
+                return None, (400, b'{"error":"request is not JSON"}')
+            seat_id = request.get("seat_id") if isinstance(request, dict) else None
+            if not isinstance(seat_id, str) or not seat_id.strip():
+                return None, (400, b'{"error":"seat_id required"}')
+            return seat_id, None
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length)
             path = urllib.parse.urlsplit(self.path).path
             content_type = self.headers.get("Content-Type", "")
-            authority.log_request(path, content_type, body)
+            # Verified against the client CA during the handshake when one was presented.
+            names = common_names(self.connection.getpeercert())
+            authority.log_request(path, content_type, body, names[0] if len(names) == 1 else None)
             if not path.endswith(ENDPOINT):
                 return self.reply(404, b'{"error":"not found"}')
+            if authority.require_seat_certificate:
+                seat_id, refusal = self.request_seat_id(content_type, body)
+                if refusal:
+                    return self.reply(*refusal)
+                if not names:
+                    return self.reply(403, b'{"error":"seat certificate required"}')
+                if names != [seat_id]:
+                    return self.reply(403, b'{"error":"seat certificate names another seat"}')
             try:
                 behaviour = Behaviour(path[: -len(ENDPOINT)])
             except ValueError as e:
@@ -217,15 +399,9 @@ def make_handler(authority, verbose):
                 return self.reply(behaviour.status, behaviour.status_body)
             if behaviour.endless:
                 return self.reply_endless()
-            if content_type.split(";")[0].strip().lower() != "application/json":
-                return self.reply(415, b'{"error":"expected application/json"}')
-            try:
-                request = json.loads(body.decode("utf-8"))
-            except (UnicodeDecodeError, ValueError):
-                return self.reply(400, b'{"error":"request is not JSON"}')
-            seat_id = request.get("seat_id") if isinstance(request, dict) else None
-            if not isinstance(seat_id, str) or not seat_id.strip():
-                return self.reply(400, b'{"error":"seat_id required"}')
+            seat_id, refusal = self.request_seat_id(content_type, body)
+            if refusal:
+                return self.reply(*refusal)
             status, text = authority.introduction_for(seat_id, behaviour)
             self.reply(status, text)
 
@@ -235,11 +411,13 @@ def make_handler(authority, verbose):
 class TlsServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, address, handler, context):
+    def __init__(self, address, handler, context, authority):
         super().__init__(address, handler)
         self.context = context
+        self.authority = authority
 
     def finish_request(self, request, client_address):
+        self.authority.log_connection(client_address)
         # The handshake happens in the request's own thread, so a client that refuses the
         # certificate or stalls never holds up the others.
         try:
@@ -250,6 +428,9 @@ class TlsServer(http.server.ThreadingHTTPServer):
 
 
 def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    if argv[:1] == ["enrol"]:
+        return enrol(argv[1:])
     parser = argparse.ArgumentParser(description="Local HTTPS introduction authority.")
     parser.add_argument("--state-dir")
     parser.add_argument("--port", type=int, default=0)
@@ -257,6 +438,8 @@ def main(argv=None):
     parser.add_argument("--issuer", default="alm-local")
     parser.add_argument("--entitlement", default="entitlement-local")
     parser.add_argument("--lifetime", type=int, default=300)
+    parser.add_argument("--require-seat-certificate", action="store_true",
+                        help="answer only seats presenting a certificate of the client CA that names them")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args(argv)
 
@@ -274,10 +457,15 @@ def main(argv=None):
     write_self_signed_certificate(cert_path, tls_key_path)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert_path, tls_key_path)
+    client_ca_file = None
+    if args.require_seat_certificate:
+        _, _, client_ca_file = client_ca(state_dir)
+        context.verify_mode = ssl.CERT_OPTIONAL
+        context.load_verify_locations(cafile=client_ca_file)
 
-    authority = Authority(key, args.issuer, args.entitlement, args.lifetime,
-                          os.path.join(state_dir, "requests.jsonl"))
-    server = TlsServer(("127.0.0.1", args.port), make_handler(authority, args.verbose), context)
+    authority = Authority(key, args.issuer, args.entitlement, args.lifetime, state_dir,
+                          args.require_seat_certificate)
+    server = TlsServer(("127.0.0.1", args.port), make_handler(authority, args.verbose), context, authority)
     port = server.server_address[1]
     info = {
         "port": port,
@@ -286,6 +474,8 @@ def main(argv=None):
         "ca_file": os.path.abspath(cert_path),
         "pid": os.getpid(),
     }
+    if client_ca_file:
+        info["client_ca_file"] = os.path.abspath(client_ca_file)
     with open(os.path.join(state_dir, "authority.json"), "w", encoding="utf-8") as f:
         json.dump(info, f)
     print(json.dumps(info), flush=True)

@@ -6,6 +6,7 @@
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
 #include "introductions/qr_svg.h"
+#include "introductions/seat_credential.h"
 
 namespace tavrin {
 namespace {
@@ -13,6 +14,14 @@ namespace {
 constexpr std::string_view kCreatePath = "/v1/introduction/create";
 
 bool is_success_status(long status) { return status >= 200 && status <= 299; }
+
+// The exchange, with this seat's credential when the store holds one. The credential is read and
+// checked before anything goes on the network, and its key is wiped as soon as the exchange ends.
+Result<HttpsResponse> post_as_seat(HttpsPoster& poster, const std::string& url, std::string_view body,
+                                   const LocalStore& store) {
+    const std::optional<SeatCredential> credential = TRY(read_seat_credential(store));
+    return poster.post_json(url, body, credential ? std::optional(credential->for_exchange()) : std::nullopt);
+}
 
 }  // namespace
 
@@ -35,7 +44,7 @@ Result<PersistedIntroduction> request_secure_introduction(const Settings& settin
     if (base_url.empty()) return fail_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED");
 
     const HttpsResponse response =
-        TRY(poster.post_json(base_url + std::string(kCreatePath), introduction_request_body(seat_id)));
+        TRY(post_as_seat(poster, base_url + std::string(kCreatePath), introduction_request_body(seat_id), opened));
     if (!is_success_status(response.status))
         return fail_code("INTRODUCTION_HTTP_ERROR:" + std::to_string(response.status) + ":" +
                          std::string(trim_unicode_whitespace(response.body)));

@@ -22,8 +22,9 @@ struct PersistedIntroduction {
 };
 
 // Obtains this seat's introduction from the configured service through `poster`, verifies it at
-// the clock's time and stores it in the store's outbound folder. The store and the seat id are
-// needed first: without them nothing goes on the network.
+// the clock's time and stores it in the store's outbound folder. The store, the seat id, the
+// service's URL and, when the store holds one, a sound seat credential (seat_credential.h) are
+// needed first: without them nothing goes on the network. The request presents the credential.
 Result<PersistedIntroduction> request_secure_introduction(const Settings& settings,
                                                           const Result<LocalStore>& store, HttpsPoster& poster,
                                                           Clock& clock);

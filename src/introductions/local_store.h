@@ -2,6 +2,8 @@
 // This seat's local store: the directory LOCALAPPDATA names, then "Tavrin". Its layout is known
 // here and nowhere else:
 //   seat.json                this seat's identity, provisioned from outside the program
+//   seat-cert.pem            this seat's TLS client certificate, then any intermediates (optional)
+//   seat-key.pem             its private key (optional; both or neither, see seat_credential.h)
 //   Contacts/                accepted contact relationships
 //   Introductions/Inbound/   introductions scanned from other seats
 //   Introductions/Outbound/  this seat's own introductions and their QR pictures
@@ -32,6 +34,8 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path seat_file() const { return root_ / "seat.json"; }
+    std::filesystem::path seat_certificate_file() const { return root_ / "seat-cert.pem"; }
+    std::filesystem::path seat_key_file() const { return root_ / "seat-key.pem"; }
     std::filesystem::path contacts_dir() const { return root_ / "Contacts"; }
     std::filesystem::path inbound_dir() const { return root_ / "Introductions" / "Inbound"; }
     std::filesystem::path outbound_dir() const { return root_ / "Introductions" / "Outbound"; }

@@ -1,6 +1,7 @@
 #include "platform/curl_https_poster.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/curl_library.h"
 
@@ -55,7 +56,8 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::string_view body) {
+Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::string_view body,
+                                                 std::optional<ClientCredential> credential) {
     const CurlLibrary& curl = *TRY(load_curl());
     EasyHandle handle(curl.easy_init(), EasyDeleter{&curl});
     if (!handle) return fail(Error::component("curl_easy_init failed"));
@@ -76,6 +78,8 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(https_connect_limit.count()));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(https_exchange_limit.count()));
 #ifdef _WIN32
     // curl here opens a CA file by an ANSI code page name, which a user's folder need not fit: the
     // program reads it by its UTF-16 name and hands the bytes over.
@@ -89,6 +93,20 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
 #else
     if (!ca_file_.empty()) set(CURLOPT_CAINFO, ca_file_.c_str());
 #endif
+    // From memory, never through a file name. NOCOPY: libcurl keeps pointers into the caller's
+    // buffers, which outlive the handle, so the key is never copied into memory nobody wipes. A
+    // blob's pointer is not const, but libcurl only reads through it.
+    curl_blob certificate_blob{}, key_blob{};
+    if (credential) {
+        certificate_blob = curl_blob{const_cast<char*>(credential->certificate_chain_pem.data()),
+                                     credential->certificate_chain_pem.size(), CURL_BLOB_NOCOPY};
+        key_blob = curl_blob{const_cast<char*>(credential->private_key_pem.data()),
+                             credential->private_key_pem.size(), CURL_BLOB_NOCOPY};
+        set(CURLOPT_SSLCERTTYPE, "PEM");
+        set(CURLOPT_SSLCERT_BLOB, &certificate_blob);
+        set(CURLOPT_SSLKEYTYPE, "PEM");
+        set(CURLOPT_SSLKEY_BLOB, &key_blob);
+    }
     set(CURLOPT_HTTPHEADER, headers.get());
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     set(CURLOPT_POSTFIELDS, body.data());

@@ -1,5 +1,6 @@
 #pragma once
-// HttpsPoster over libcurl: HTTPS only, the usual certificate and host-name checks, no redirects.
+// HttpsPoster over libcurl: HTTPS only, the usual certificate and host-name checks, no redirects,
+// the interface's time limits, and a client certificate when one is given.
 
 #include <string>
 
@@ -11,7 +12,8 @@ class CurlHttpsPoster final : public HttpsPoster {
 public:
     // ca_file: the trust file for the server's certificate; empty for the system's trust store.
     explicit CurlHttpsPoster(std::string ca_file) : ca_file_(std::move(ca_file)) {}
-    Result<HttpsResponse> post_json(const std::string& url, std::string_view body) override;
+    Result<HttpsResponse> post_json(const std::string& url, std::string_view body,
+                                    std::optional<ClientCredential> credential) override;
 
 private:
     std::string ca_file_;

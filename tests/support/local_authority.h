@@ -1,6 +1,6 @@
 #pragma once
 // Test helper: runs tools/introduction_authority.py on a free loopback port for the life of the
-// object and stops that one process (by its id) afterwards.
+// object and stops that one process (by its id) afterwards; enrols seats with its client CA.
 
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "run_program.h"
 
 extern char** environ;
 
@@ -19,7 +22,9 @@ namespace tavrin::testing {
 
 class LocalAuthority {
 public:
-    explicit LocalAuthority(const std::filesystem::path& state_dir) : state_dir_(state_dir) {
+    // `options`: more of the authority's own options, e.g. "--require-seat-certificate".
+    explicit LocalAuthority(const std::filesystem::path& state_dir, std::vector<std::string> options = {})
+        : state_dir_(state_dir) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -30,8 +35,10 @@ public:
         std::string python = "/usr/bin/python3";
         std::string script = std::string(TAVRIN_SOURCE_DIR) + "/tools/introduction_authority.py";
         std::string flag = "--state-dir", dir = state_dir.string();
-        char* argv[] = {python.data(), script.data(), flag.data(), dir.data(), nullptr};
-        int err = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ);
+        std::vector<char*> argv = {python.data(), script.data(), flag.data(), dir.data()};
+        for (std::string& option : options) argv.push_back(option.data());
+        argv.push_back(nullptr);
+        int err = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (err != 0) {
@@ -59,8 +66,21 @@ public:
     const std::string& url() const { return url_; }
     const std::string& public_key() const { return public_key_; }
     const std::string& ca_file() const { return ca_file_; }
-    // One JSON line per request received: path, content_type, body.
+    // One JSON line per request received: path, content_type, body, seat_certificate.
     std::filesystem::path requests_log() const { return state_dir_ / "requests.jsonl"; }
+    // One JSON line per TCP connection accepted, before any TLS.
+    std::filesystem::path connections_log() const { return state_dir_ / "connections.jsonl"; }
+
+    // Issues a seat certificate from this authority's client CA into the store under
+    // `local_app_data` (LOCALAPPDATA/Tavrin): seat-cert.pem, seat-key.pem and seat.json.
+    ProgramRun enrol(const std::filesystem::path& local_app_data, const std::string& seat_id,
+                     const std::string& key_type = "ecdsa-p256") const {
+        return run_process("/usr/bin/python3",
+                           {.args = {std::string(TAVRIN_SOURCE_DIR) + "/tools/introduction_authority.py", "enrol",
+                                     "--state-dir", state_dir_.string(), "--store",
+                                     (local_app_data / "Tavrin").string(), "--seat-id", seat_id, "--key-type",
+                                     key_type}});
+    }
 
 private:
     void stop() {

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "../support/local_seat.h"
+#include "../support/seat_credentials.h"
 #include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "platform/system_clock.h"
@@ -22,14 +24,19 @@ platform::SystemClock clock;
 class FakePoster final : public HttpsPoster {
 public:
     explicit FakePoster(Result<HttpsResponse> answer) : answer_(std::move(answer)) {}
-    Result<HttpsResponse> post_json(const std::string& url, std::string_view body) override {
+    Result<HttpsResponse> post_json(const std::string& url, std::string_view body,
+                                    std::optional<ClientCredential> credential) override {
         ++calls;
         last_url = url;
         last_body = body;
+        last_credential.reset();
+        if (credential)
+            last_credential = {std::string(credential->certificate_chain_pem), std::string(credential->private_key_pem)};
         return answer_;
     }
     int calls = 0;
     std::string last_url, last_body;
+    std::optional<std::pair<std::string, std::string>> last_credential;  // certificate text, key text
 
 private:
     Result<HttpsResponse> answer_;
@@ -49,6 +56,31 @@ TEST_F(IntroductionRequest, PostsThisSeatToTheCreatePathOfTheBaseUrl) {
     EXPECT_EQ(poster.calls, 1);
     EXPECT_EQ(poster.last_url, "https://service.test.invalid/base/v1/introduction/create");
     EXPECT_EQ(poster.last_body, R"({"seat_id":"seat-a"})");
+}
+
+// The store's credential goes with the request as its two texts; without one the request goes
+// bare; a faulty one ends the run before the request.
+TEST_F(IntroductionRequest, PresentsTheSeatCredentialOnlyWhenTheStoreHoldsASoundOne) {
+    FakePoster poster(HttpsResponse{403, "no"});
+    EXPECT_FALSE(request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock));
+    EXPECT_EQ(poster.calls, 1);
+    EXPECT_FALSE(poster.last_credential.has_value());
+
+    auto ca = testing::make_test_key("EC"), seat = testing::make_test_key("ED25519");
+    const std::string certificate = testing::certificate_pem(seat.get(), "seat-a", ca.get(), "client CA");
+    const std::string key = testing::pkcs8_pem(seat.get());
+    testing::write_seat_credential(dir_.path(), certificate, key);
+    EXPECT_FALSE(request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock));
+    EXPECT_EQ(poster.calls, 2);
+    ASSERT_TRUE(poster.last_credential.has_value());
+    EXPECT_EQ(poster.last_credential->first, certificate);
+    EXPECT_EQ(poster.last_credential->second, key);
+
+    fs::remove(dir_.path() / "Tavrin" / "seat-cert.pem");
+    auto refused = request_secure_introduction(settings_, LocalStore::open(settings_), poster, clock);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().text().starts_with("LOCAL_SEAT_CERTIFICATE_MISSING:")) << refused.error().diagnostic();
+    EXPECT_EQ(poster.calls, 2);
 }
 
 TEST(IntroductionRequestBody, EscapesTheSeatIdAsAJsonString) {
