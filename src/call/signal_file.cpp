@@ -4,8 +4,8 @@
 
 #include "core/output_contract.h"
 #include "core/path_text.h"
-#include "core/replaced_file.h"
 #include "core/strict_json.h"
+#include "core/whole_file.h"
 
 namespace tavrin {
 namespace {
@@ -30,7 +30,7 @@ Result<std::string> signal_file_text(const webrtc::SessionDescription& descripti
 
 Result<void> write_signal_file(const std::string& path, const webrtc::SessionDescription& description) {
     std::string text = TRY(signal_file_text(description));
-    return write_replacing_file(path_from_text(path), text);
+    return write_whole_file(path_from_text(path), text, ExistingName::Replace);
 }
 
 Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes) {

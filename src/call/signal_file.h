@@ -17,7 +17,8 @@ inline constexpr std::string_view answer_file_name = "k2d-answer.json";
 // no line feed at the end.
 Result<std::string> signal_file_text(const webrtc::SessionDescription& description);
 
-// Creates or replaces the file.
+// Creates the file or replaces whatever is at its name (a link is replaced, never followed); a
+// reader sees the old file or the whole new one, never part of it.
 Result<void> write_signal_file(const std::string& path, const webrtc::SessionDescription& description);
 
 // An object with "type" and "sdp" (any order, other members ignored) or the array [type, sdp].

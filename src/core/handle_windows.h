@@ -21,6 +21,7 @@ public:
     explicit Win32Handle(HANDLE h) : h_(h == nullptr ? INVALID_HANDLE_VALUE : h) {}
     Win32Handle(const Win32Handle&) = delete;
     Win32Handle& operator=(const Win32Handle&) = delete;
+    Win32Handle(Win32Handle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
     ~Win32Handle() {
         if (valid()) CloseHandle(h_);
     }

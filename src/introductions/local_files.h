@@ -1,7 +1,7 @@
 #pragma once
-// The store's files through the operating system's own calls: created exclusively and made
-// durable, or read whole within a limit. The system calls are in one source per system
-// (local_files_<system>.cpp); the reading, the same everywhere, is in local_files.cpp.
+// The store's files through the operating system's own calls: created whole and made durable, or
+// read whole within a limit. The system calls are in one source per system
+// (local_files_<system>.cpp); what is the same everywhere is in local_files.cpp.
 
 #include <filesystem>
 #include <string>
@@ -12,8 +12,10 @@
 
 namespace tavrin {
 
-// Creates the file exclusively (an existing name or link is an error), writes every byte,
-// flushes it to stable storage, closes it, and makes the new name durable.
+// Creates the file with every byte in it, flushed to stable storage, under a name that is durable;
+// it appears whole or not at all (write_whole_file). An existing name or link is the file system's
+// "already exists" error and stays untouched. A failure (a full disk, a read-only folder) leaves
+// nothing behind, so the same write can succeed later.
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads the whole file as bytes: a regular file of at most limit.max_bytes bytes, otherwise the

@@ -1,21 +1,9 @@
-// Creating the store's files and folders, and looking for absent names, with Win32 calls.
+// Creating the store's folders, and looking for absent names, with Win32 calls.
 #include "core/handle_windows.h"
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
 
 namespace tavrin {
-
-// CREATE_NEW refuses any existing name; with FILE_FLAG_OPEN_REPARSE_POINT a link at the name is
-// the name itself and is never followed. FlushFileBuffers puts the data on stable storage; NTFS
-// journals the new directory entry.
-Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    Win32Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid()) return fail(last_win32_error());
-    TRY_VOID(write_all(file.get(), bytes));
-    if (!FlushFileBuffers(file.get())) return fail(last_win32_error());
-    return file.close();
-}
 
 bool is_absent(const std::filesystem::path& path) {
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;

@@ -106,8 +106,24 @@ Result<std::uint64_t> unix_now(Clock& clock) {
 
 std::string introduction_digest(std::string_view bytes) { return sha256_hex(bytes); }
 
+namespace {
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 in any letter case: Windows opens the device, not a file,
+// whatever extension follows.
+bool is_windows_device_name(std::string_view id) {
+    std::string upper;
+    for (char c : id) upper += ascii_upper(c);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
+           upper[3] <= '9';
+}
+
+}  // namespace
+
 bool is_filename_safe(std::string_view id) {
-    if (id.empty()) return false;
+    if (id.empty() || is_windows_device_name(id)) return false;
     for (char c : id) {
         bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!safe) return false;

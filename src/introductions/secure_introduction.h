@@ -54,7 +54,8 @@ Result<std::uint64_t> unix_now(Clock& clock);
 // 64 lower-case hex digits of the SHA-256 of the exact bytes of an introduction file.
 std::string introduction_digest(std::string_view bytes);
 
-// Non-empty and only ASCII letters, digits, '-' and '_'.
+// Non-empty, only ASCII letters, digits, '-' and '_', and not a Windows device name (CON, PRN,
+// AUX, NUL, COM0-COM9, LPT0-LPT9, in any letter case), which no system may then store as a file.
 bool is_filename_safe(std::string_view id);
 
 }  // namespace tavrin

@@ -158,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                       code_line("INTRODUCTION_HTTP_ERROR:429:slow down")},
         FailedRequest{"Expired", "/expired", code_line("INTRODUCTION_VERIFY_FAILED:Introduction(Expired)")},
         FailedRequest{"OtherSeat", "/other-seat", code_line("INTRODUCTION_VERIFY_FAILED:SeatBindingMismatch")},
-        FailedRequest{"UnsafeId", "/unsafe-id", code_line("INTRODUCTION_ID_NOT_FILENAME_SAFE")}),
+        FailedRequest{"UnsafeId", "/unsafe-id", code_line("INTRODUCTION_ID_NOT_FILENAME_SAFE")},
+        // Names Windows takes for devices: refused here too, so both systems store the same ids.
+        FailedRequest{"WindowsDeviceName", "/fixed-id/CON", code_line("INTRODUCTION_ID_NOT_FILENAME_SAFE")},
+        FailedRequest{"WindowsDeviceNameInLowerCase", "/fixed-id/lpt1", code_line("INTRODUCTION_ID_NOT_FILENAME_SAFE")}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(IntroductionService, BodyThatIsNotAnEnvelopeFailsWithTheReaderError) {

@@ -20,12 +20,14 @@ inline std::string folder_not_found_text() { return win32_error_text(3); } // ER
 inline std::string file_exists_text() { return win32_error_text(80); }     // ERROR_FILE_EXISTS
 inline std::string folder_read_as_file_text() { return win32_error_text(5); }  // ERROR_ACCESS_DENIED
 inline std::string file_in_the_folders_way_text() { return win32_error_text(267); }  // ERROR_DIRECTORY
+inline std::string folder_replaced_by_file_text() { return win32_error_text(5); }  // ERROR_ACCESS_DENIED
 #else
 inline std::string file_not_found_text() { return "No such file or directory (os error 2)"; }
 inline std::string folder_not_found_text() { return "No such file or directory (os error 2)"; }
 inline std::string file_exists_text() { return "File exists (os error 17)"; }
 inline std::string folder_read_as_file_text() { return "Is a directory (os error 21)"; }
 inline std::string file_in_the_folders_way_text() { return "Not a directory (os error 20)"; }
+inline std::string folder_replaced_by_file_text() { return "Is a directory (os error 21)"; }
 #endif
 
 }  // namespace tavrin::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <optional>
 
 #include "../support/os_errors.h"
@@ -122,17 +123,28 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteNewFile : public ::testing::TestWithParam<WriteCase> {};
 
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Besides the new name, nothing appears in the folder: no temporary file is left, on success or
+// failure.
 TEST_P(WriteNewFile, CreatesOnlyNewNames) {
     const auto& c = GetParam();
     TempDir dir;
     c.prepare(dir.path());
     auto before = slurp((dir.path() / "old").string());
+    std::set<std::string> names = names_in(dir.path());
     auto written = write_new_file(dir.path() / c.target, "new bytes");
     EXPECT_EQ(written ? "OK" : written.error().diagnostic(), c.expected);
     EXPECT_EQ(slurp((dir.path() / "old").string()), before) << "an existing file was changed";
     if (written) {
         EXPECT_EQ(slurp((dir.path() / c.target).string()), "new bytes");
+        names.insert(c.target);
     }
+    EXPECT_EQ(names_in(dir.path()), names);
 }
 
 auto with_old_file = [](const std::filesystem::path& dir) {
@@ -158,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "link", "File exists (os error 17)"},
 #endif
+        WriteCase{"FolderAtTheName",
+                  [](const auto& dir) {
+                      with_old_file(dir);
+                      std::filesystem::create_directory(dir / "taken");
+                  },
+                  "taken", testing::file_exists_text()},
         WriteCase{"MissingDirectory", with_old_file, "no/such", testing::folder_not_found_text()}),
     [](const auto& info) { return info.param.name; });
 

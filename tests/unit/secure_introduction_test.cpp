@@ -176,6 +176,16 @@ INSTANTIATE_TEST_SUITE_P(SecureIntroduction, FileNameSafe,
                                            SafeCase{"..", false}, SafeCase{"a\\b", false},
                                            SafeCase{"Intro_09-zZ", true}));
 
+// Names Windows takes for devices, in any letter case, are refused on every system, so that an id
+// one system stores is never one the other cannot; names that only begin or end like them pass.
+INSTANTIATE_TEST_SUITE_P(WindowsDeviceNames, FileNameSafe,
+                         ::testing::Values(SafeCase{"CON", false}, SafeCase{"con", false}, SafeCase{"Prn", false},
+                                           SafeCase{"aUX", false}, SafeCase{"NUL", false}, SafeCase{"COM0", false},
+                                           SafeCase{"com1", false}, SafeCase{"Com9", false}, SafeCase{"LPT0", false},
+                                           SafeCase{"lpt9", false}, SafeCase{"CONx", true}, SafeCase{"xNUL", true},
+                                           SafeCase{"NULL", true}, SafeCase{"COM", true}, SafeCase{"COM10", true},
+                                           SafeCase{"LPT-1", true}, SafeCase{"CON_", true}, SafeCase{"AUX-1", true}));
+
 TEST(UnixNow, WholeSecondsOfTheWallClockAndNoneBefore1970) {
     using std::chrono::system_clock;
     testing::FakeClock clock;

@@ -4,6 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "../support/os_errors.h"
 #include "../support/run_program.h"
@@ -112,6 +118,64 @@ TEST_F(SignalFileOnDisk, WritingReplacesALongerFileAndReadsBack) {
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->sdp, offer.sdp);
 }
+
+struct ReplaceCase {
+    std::string name;
+    // What is at k2d-offer.json (and beside it) before the write.
+    std::function<void(const std::filesystem::path& dir)> prepare;
+    std::string expected;  // "OK" or the error's diagnostic form
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class SignalFileReplacing : public SignalFileOnDisk, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// Whatever is at the name gives way to a regular file holding the whole description, and nothing
+// is written through it: "elsewhere" (what a link points to) keeps its bytes. No temporary file
+// is left beside it, whether the write succeeds or fails.
+TEST_P(SignalFileReplacing, ReplacesTheNameNeverWhatItPointsTo) {
+    const auto& c = GetParam();
+    const auto dir = dir_.path() / "cwd";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir_.path() / "elsewhere") << "not to be touched";
+    c.prepare(dir);
+    std::set<std::string> names = names_in(dir);
+    names.insert("k2d-offer.json");
+    const SessionDescription offer{SdpType::Offer, "v=0\r\n"};
+    auto written = write_signal_file((dir / "k2d-offer.json").string(), offer);
+    EXPECT_EQ(written ? "OK" : written.error().diagnostic(), c.expected);
+    EXPECT_EQ(testing::slurp(dir_.path() / "elsewhere"), "not to be touched");
+    EXPECT_EQ(names_in(dir), names);
+    if (!written) return;
+    EXPECT_EQ(std::filesystem::symlink_status(dir / "k2d-offer.json").type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(testing::slurp(dir / "k2d-offer.json"), signal_file_text(offer).value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalFile, SignalFileReplacing,
+    ::testing::Values(
+        ReplaceCase{"NothingThere", [](const auto&) {}, "OK"},
+        ReplaceCase{"LongerFile", [](const auto& dir) { std::ofstream(dir / "k2d-offer.json") << std::string(4096, 'x'); },
+                    "OK"},
+#ifndef _WIN32  // links need a privilege on Windows, and wine makes none; wine has no FIFOs
+        ReplaceCase{"LinkToAFile",
+                    [](const auto& dir) { std::filesystem::create_symlink(dir / ".." / "elsewhere", dir / "k2d-offer.json"); },
+                    "OK"},
+        ReplaceCase{"DanglingLink",
+                    [](const auto& dir) { std::filesystem::create_symlink(dir / ".." / "absent", dir / "k2d-offer.json"); },
+                    "OK"},
+        // Opened for writing, a FIFO without a reader would hold the call forever.
+        ReplaceCase{"Fifo", [](const auto& dir) { ASSERT_EQ(::mkfifo((dir / "k2d-offer.json").c_str(), 0644), 0); }, "OK"},
+#endif
+        ReplaceCase{"Folder", [](const auto& dir) { std::filesystem::create_directory(dir / "k2d-offer.json"); },
+                    testing::folder_replaced_by_file_text()}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(SignalFileOnDisk, FileSystemErrorsPassUnchanged) {
     auto missing = read_signal_file((dir_.path() / "absent.json").string());

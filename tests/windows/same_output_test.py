@@ -106,6 +106,10 @@ def cases(fixture_names):
         Case("introduction_without_seat", ["introduction"], seat=False,
              env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
     ]
+    # Ids that are names of devices on Windows: refused by both, not stored by one alone.
+    introduction += [Case("introduction_device_name_" + name, ["introduction"],
+                          env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/fixed-id/%s/at/%d" % (name, ISSUED)))
+                     for name in ("CON", "nul", "Com1", "LPT9")]
     return front + inbound + answer + introduction
 
 

@@ -57,3 +57,12 @@ set_tests_properties(windows_call_late_answer_two_nats PROPERTIES LABELS "window
 add_test(NAME windows_zip
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/zip_test.py ${CMAKE_BINARY_DIR} ${TAVRIN_EXE})
 set_tests_properties(windows_zip PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
+
+# The store's files and a signal file written onto a full or read-only file system, by both
+# programs: one error line, nothing partly written or temporary left, and the same run succeeds
+# once there is room (root only; 77 = skipped).
+add_test(NAME windows_store_writes
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/store_writes_test.py
+                 ${TAVRIN_LINUX_PROGRAM} ${TAVRIN_EXE})
+set_tests_properties(windows_store_writes PROPERTIES LABELS windows SKIP_RETURN_CODE 77
+                     ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
