@@ -15,6 +15,7 @@
 #include "call/peer_settings.h"
 #include "call/prompt.h"
 #include "call/receive_within.h"
+#include "call/remote_candidates.h"
 #include "call/signal_file.h"
 #include "call/webrtc/peer_connection.h"
 #include "core/settings.h"
@@ -40,10 +41,12 @@ constexpr SideTexts offering_texts{offer_file_name, "COPY k2d-offer.json TO ANSW
 constexpr SideTexts answering_texts{answer_file_name, "COPY k2d-answer.json TO OFFER MACHINE.\n",
                                     "ENTER OFFER JSON PATH: ", "REMOTE_OFFER_APPLIED"};
 
-// Asks the operator for the peer's signal file and hands its description to the stack as read.
+// Asks the operator for the peer's signal file and hands its description to the stack as read,
+// its candidates bounded first: a file with too many is refused before the stack sees any of it.
 Result<void> apply_remote_file(webrtc::PeerConnection& peer, const SideTexts& texts, std::FILE* input) {
     std::string path = TRY(prompt_path(texts.prompt, input));
     webrtc::SessionDescription remote = TRY(read_signal_file(path));
+    remote.sdp = TRY(bounded_remote_description(remote.sdp));
     TRY_VOID(peer.set_remote_description(remote));
     status_line(texts.applied_key, "PASS");
     return {};

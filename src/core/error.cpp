@@ -28,6 +28,16 @@ std::pair<long, size_t> next_code_point(std::string_view text, size_t i) {
 
 bool is_control(long cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+// Characters that change how the text around them is shown without being seen themselves: the
+// bidirectional controls (Unicode's Bidi_Control: ALM, LRM, RLM, the embeddings and overrides,
+// the isolates) and the line and paragraph separators, which a dialog breaks lines at.
+bool reorders_or_breaks(long cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+enum class Form { Debug, Controls, Display };
+
 // cp is never negative here: a stray byte comes as its unsigned value.
 void append_hex_escape(std::string& out, long cp) {
     char digits[16];
@@ -37,13 +47,14 @@ void append_hex_escape(std::string& out, long cp) {
     out += '}';
 }
 
-std::string escape(std::string_view text, bool quote_and_backslash) {
+std::string escape(std::string_view text, Form form) {
+    const bool quote_and_backslash = form == Form::Debug;
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         auto [cp, len] = next_code_point(text, i);
-        if (cp < 0) {  // a stray byte: cannot end a line; shown as hex in debug form only
-            if (quote_and_backslash)
+        if (cp < 0) {  // a stray byte: cannot end a line; shown as hex in debug and display form
+            if (form != Form::Controls)
                 append_hex_escape(out, static_cast<unsigned char>(text[i]));
             else
                 out += text[i];
@@ -59,7 +70,7 @@ std::string escape(std::string_view text, bool quote_and_backslash) {
             out += "\\n";
         } else if (cp == 0) {
             out += "\\0";
-        } else if (is_control(cp)) {
+        } else if (is_control(cp) || (form == Form::Display && reorders_or_breaks(cp))) {
             append_hex_escape(out, cp);
         } else {
             out.append(text.substr(i, len));
@@ -71,8 +82,9 @@ std::string escape(std::string_view text, bool quote_and_backslash) {
 
 }  // namespace
 
-std::string escape_debug(std::string_view text) { return escape(text, true); }
-std::string escape_controls(std::string_view text) { return escape(text, false); }
+std::string escape_debug(std::string_view text) { return escape(text, Form::Debug); }
+std::string escape_controls(std::string_view text) { return escape(text, Form::Controls); }
+std::string escape_for_display(std::string_view text) { return escape(text, Form::Display); }
 
 Error Error::os(std::error_code ec) {
     return component(os_error_text(ec) + " (os error " + std::to_string(ec.value()) + ")");

@@ -54,6 +54,12 @@ std::string escape_debug(std::string_view text);
 // Escapes only control characters (C0, DEL, C1) in the same form; everything else is unchanged.
 std::string escape_controls(std::string_view text);
 
+// For a text a person reads in a dialog or at a terminal, where it must show what it holds: control
+// characters as escape_controls writes them, and in the \u{hex} form also the bidirectional
+// controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the line and paragraph
+// separators (U+2028, U+2029) and bytes that are not UTF-8. Everything else is unchanged.
+std::string escape_for_display(std::string_view text);
+
 }  // namespace tavrin
 
 // TRY(expr): evaluates a Result; on error returns it from the enclosing function, otherwise

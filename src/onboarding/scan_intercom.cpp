@@ -57,7 +57,8 @@ Result<void> decline(const Settings& settings, const std::filesystem::path& path
 
 std::string accept_question(std::string_view from_seat_id, std::string_view introduction_id) {
     std::string text = "Verified Tavrin introduction.\n\nFrom seat:\n";
-    text.append(from_seat_id).append("\n\nIntroduction:\n").append(introduction_id);
+    text.append(escape_for_display(from_seat_id));
+    text.append("\n\nIntroduction:\n").append(escape_for_display(introduction_id));
     text.append("\n\nAccept this contact?");
     return text;
 }

@@ -34,7 +34,10 @@ Result<void> scan_intercom(const Settings& settings, const Result<LocalStore>& s
 Result<void> take_scanned_payload(const Settings& settings, const Result<LocalStore>& store, const std::string& payload,
                                   YesNoDialog& dialog, Clock& clock);
 
-// The question shown to the operator for a verified introduction.
+// The question shown to the operator for a verified introduction, the same in every dialog. The
+// ids are shown with escape_for_display, so that what the operator reads is the id that will be
+// stored: a line break, a NUL or a right-to-left override in an id is shown as its escape, never
+// acted on (and a NUL, which a dialog's text would end at, never reaches it).
 std::string accept_question(std::string_view from_seat_id, std::string_view introduction_id);
 
 }  // namespace tavrin

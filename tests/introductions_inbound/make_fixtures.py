@@ -77,6 +77,10 @@ def main(out_dir):
                                                                        expires_at_unix=2**64 - 1)))
     cases["line_feed_in_seat"] = signer.dump_envelope(
         envelope(key, record(seat="seat-b\nCONTACT_RELATIONSHIP_ESTABLISHED=TRUE")))
+    # Shown to a person: a NUL that a dialog's text would end at, a terminal's escape sequence and
+    # a right-to-left override.
+    cases["hidden_characters_in_ids"] = signer.dump_envelope(
+        envelope(key, record(seat="ceo\u0000-of-acme", introduction_id="intro\u001b[2J-\u202e1000-b")))
     cases["own_seat"] = signer.dump_envelope(envelope(key, record(seat="seat-a")))
     cases["second_introduction"] = signer.dump_envelope(envelope(key, record(introduction_id="intro-b-0002")))
     cases["expired"] = signer.dump_envelope(envelope(key, record(expires_at_unix=ISSUED + 100)))

@@ -64,6 +64,16 @@ TEST_P(AnsweringSideFails, WithTheComponentsError) {
 
 const std::string kOffer = "{\"type\":\"offer\",\"sdp\":\"v=0\\r\\n\"}";
 
+// An offer whose description names 300 addresses for checks (a crafted one named 3,971).
+std::string offer_with_candidates(int count) {
+    std::string sdp = "v=0\\r\\no=- 1 0 IN IP4 0.0.0.0\\r\\ns=-\\r\\nt=0 0\\r\\nm=audio 9 UDP/TLS/RTP/SAVPF 111\\r\\n"
+                      "c=IN IP4 0.0.0.0\\r\\na=ice-ufrag:abcd\\r\\na=ice-pwd:abcdefghijklmnopqrstuvwx\\r\\n";
+    for (int i = 0; i < count; ++i)
+        sdp += "a=candidate:1 1 udp 2130706431 203.0.113." + std::to_string(i % 250 + 1) + " " +
+               std::to_string(40000 + i) + " typ host\\r\\n";
+    return "[\"offer\", \"" + sdp + "\"]";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CallSetup, AnsweringSideFails,
     ::testing::Values(
@@ -75,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "WebRTC: setting the remote description: "},
         AnswerErrorCase{"SdpTheStackCannotRead", "[\"offer\", \"no sdp here\"]", "carried.json\n",
                         "WebRTC: setting the remote description: "},
+        // Refused before the engine is given any of it.
+        AnswerErrorCase{"OfferWithTooManyCandidates", offer_with_candidates(300), "carried.json\n",
+                        "Custom { kind: Other, error: \"SIGNAL_FILE_TOO_MANY_CANDIDATES\" }\n"},
         // No media section, so no ICE credentials: refused before any gathering starts.
         AnswerErrorCase{"OfferWithoutMedia", "[\"offer\", \"v=0\\r\\no=- 1 0 IN IP4 0.0.0.0\\r\\ns=-\\r\\nt=0 0\\r\\n\"]",
                         "carried.json\n", "WebRTC: setting the remote description: "}),

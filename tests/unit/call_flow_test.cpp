@@ -262,6 +262,48 @@ TEST_F(CallFlow, EachRoleWritesItsFileReadsThePeersAndRunsTheCall) {
     }
 }
 
+// A signal file whose description holds `count` host candidates at `address`, after one at 10.0.0.9.
+std::string signal_file_with_candidates(const std::string& kind, int count, const std::string& address) {
+    std::string sdp = "v=0\\r\\na=candidate:1 1 udp 2130706431 10.0.0.9 9 typ host\\r\\n";
+    for (int i = 0; i < count; ++i)
+        sdp += "a=candidate:1 1 udp 2130706431 " + address + " " + std::to_string(40000 + i) + " typ host\\r\\n";
+    return R"({"type": ")" + kind + R"(", "sdp": ")" + sdp + R"("})";
+}
+
+// The peer's candidates are bounded on either side before the stack is given its description:
+// one of an address no check may go to never reaches the stack, and a file with too many is
+// refused whole, with nothing given to the stack and no file of ours written.
+TEST_F(CallFlow, ThePeersCandidatesAreBoundedBeforeTheStackSeesThem) {
+    for (const RoleCase* role : {&offering, &answering}) {
+        SCOPED_TRACE(role->written_file);
+        const std::string kind = role->side == CallSide::Offering ? "answer" : "offer";
+        script_ = StackScript{};
+        result_.reset();
+        std::filesystem::remove(role->written_file);
+        put("peer.json", signal_file_with_candidates(kind, 1, "127.0.0.1"));
+        start(role->side, "peer.json\n");
+        auto result = finish();
+        printed_.take();
+        ASSERT_TRUE(result) << result.error().diagnostic();
+        ASSERT_EQ(script_.remote.size(), 1u);
+        EXPECT_EQ(script_.remote[0].sdp, "v=0\r\na=candidate:1 1 udp 2130706431 10.0.0.9 9 typ host\r\n");
+
+        script_ = StackScript{};
+        result_.reset();
+        std::filesystem::remove(role->written_file);
+        put("peer.json", signal_file_with_candidates(kind, 300, "10.0.0.1"));
+        start(role->side, "peer.json\n");
+        result = finish();
+        const std::string out = printed_.take();
+        ASSERT_FALSE(result) << out;
+        EXPECT_EQ(result.error().diagnostic(), contract::code_diagnostic("SIGNAL_FILE_TOO_MANY_CANDIDATES"));
+        EXPECT_TRUE(out.ends_with(role->side == CallSide::Offering ? "ENTER ANSWER JSON PATH: " : "ENTER OFFER JSON PATH: "))
+            << out;
+        EXPECT_TRUE(script_.remote.empty());
+        EXPECT_EQ(std::filesystem::exists(role->written_file), role->side == CallSide::Offering);
+    }
+}
+
 // A peer file the call cannot use ends it after the prompt, with the stack never given it.
 TEST_F(CallFlow, APeerFileThatCannotBeUsedEndsTheCallAtThePrompt) {
     struct Case {

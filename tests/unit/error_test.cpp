@@ -15,6 +15,7 @@ struct EscapeCase {
     std::string input;
     std::string debug;     // inside an error code's quotes
     std::string controls; // inside a status value
+    std::string display;  // in the accept question
 };
 
 class Escaping : public ::testing::TestWithParam<EscapeCase> {};
@@ -23,20 +24,39 @@ TEST_P(Escaping, KeepsOneLine) {
     const auto& c = GetParam();
     EXPECT_EQ(escape_debug(c.input), c.debug);
     EXPECT_EQ(escape_controls(c.input), c.controls);
+    EXPECT_EQ(escape_for_display(c.input), c.display);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Error, Escaping,
     ::testing::Values(
-        EscapeCase{"Plain", "ROLE_REQUIRED", "ROLE_REQUIRED", "ROLE_REQUIRED"},
-        EscapeCase{"Backslash", "C:\\Users\\a b", "C:\\\\Users\\\\a b", "C:\\Users\\a b"},
-        EscapeCase{"Quote", "say \"hi\"", "say \\\"hi\\\"", "say \"hi\""},
-        EscapeCase{"LineBreaks", "a\nb\r\tc", "a\\nb\\r\\tc", "a\\nb\\r\\tc"},
-        EscapeCase{"Nul", std::string("x\0y", 3), "x\\0y", "x\\0y"},
-        EscapeCase{"EscapeAndDel", "\x1b[2J\x7f", "\\u{1b}[2J\\u{7f}", "\\u{1b}[2J\\u{7f}"},
-        EscapeCase{"NonAscii", "caf\xc3\xa9 \xe2\x80\xa8", "caf\xc3\xa9 \xe2\x80\xa8", "caf\xc3\xa9 \xe2\x80\xa8"},
-        EscapeCase{"C1Control", "\xc2\x85", "\\u{85}", "\\u{85}"},
-        EscapeCase{"StrayByte", "bad\xff", "bad\\u{ff}", "bad\xff"}),
+        EscapeCase{"Plain", "ROLE_REQUIRED", "ROLE_REQUIRED", "ROLE_REQUIRED", "ROLE_REQUIRED"},
+        EscapeCase{"Backslash", "C:\\Users\\a b", "C:\\\\Users\\\\a b", "C:\\Users\\a b", "C:\\Users\\a b"},
+        EscapeCase{"Quote", "say \"hi\"", "say \\\"hi\\\"", "say \"hi\"", "say \"hi\""},
+        EscapeCase{"LineBreaks", "a\nb\r\tc", "a\\nb\\r\\tc", "a\\nb\\r\\tc", "a\\nb\\r\\tc"},
+        EscapeCase{"Nul", std::string("x\0y", 3), "x\\0y", "x\\0y", "x\\0y"},
+        EscapeCase{"EscapeAndDel", "\x1b[2J\x7f", "\\u{1b}[2J\\u{7f}", "\\u{1b}[2J\\u{7f}", "\\u{1b}[2J\\u{7f}"},
+        // A line separator is no line end to a status line's reader, but a dialog breaks the line there.
+        EscapeCase{"NonAscii", "caf\xc3\xa9 \xe2\x80\xa8", "caf\xc3\xa9 \xe2\x80\xa8", "caf\xc3\xa9 \xe2\x80\xa8",
+                   "caf\xc3\xa9 \\u{2028}"},
+        EscapeCase{"C1Control", "\xc2\x85", "\\u{85}", "\\u{85}", "\\u{85}"},
+        EscapeCase{"StrayByte", "bad\xff", "bad\\u{ff}", "bad\xff", "bad\\u{ff}"},
+        // Bidirectional controls reorder what a person sees: escaped in the question, left as they are
+        // in status lines.
+        EscapeCase{"RightToLeftOverride", "exe.\xe2\x80\xaegpj", "exe.\xe2\x80\xaegpj", "exe.\xe2\x80\xaegpj",
+                   "exe.\\u{202e}gpj"},
+        EscapeCase{"Isolates", "\xe2\x81\xa6" "a" "\xe2\x81\xa9\xe2\x81\xa7" "b" "\xe2\x81\xa8",
+                   "\xe2\x81\xa6" "a" "\xe2\x81\xa9\xe2\x81\xa7" "b" "\xe2\x81\xa8",
+                   "\xe2\x81\xa6" "a" "\xe2\x81\xa9\xe2\x81\xa7" "b" "\xe2\x81\xa8",
+                   "\\u{2066}a\\u{2069}\\u{2067}b\\u{2068}"},
+        EscapeCase{"MarksAndEmbeddings", "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+                   "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+                   "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+                   "\\u{61c}\\u{200e}\\u{200f}\\u{202a}\\u{202b}\\u{202c}\\u{202d}"},
+        // Their neighbours are ordinary characters.
+        EscapeCase{"NeighboursOfTheControls", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                   "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                   "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Error, DiagnosticForms) {

@@ -6,8 +6,10 @@
 
 #include "../support/run_program.h"
 #include "../support/scoped_env.h"
+#include "../support/shown_ids.h"
 #include "../support/temp_dir.h"
 #include "onboarding/dialog.h"
+#include "onboarding/scan_intercom.h"
 #include "platform/dialog_linux.h"
 #include "platform/system_devices.h"
 
@@ -60,6 +62,32 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalQuestion,
                                            TerminalCase{"OverlongLineDropped", std::string(4096, ' ') + "y\nn\n", no}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the terminal shows of the question, asked with `text` and answered No.
+std::string shown_on_terminal(const std::string& text) {
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) return "no pipe";
+    (void)!write(input[1], "n\n", 2);
+    close(input[1]);
+    const DialogAnswer answer = ask_on_terminal(input[0], output[1], "Tavrin", text);
+    close(output[1]);
+    std::string shown(65536, '\0');
+    const ssize_t got = read(output[0], shown.data(), shown.size());
+    shown.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    close(input[0]);
+    close(output[0]);
+    return answer == no ? shown : "not answered";
+}
+
+class TerminalQuestionIds : public ::testing::TestWithParam<testing::ShownIdCase> {};
+
+TEST_P(TerminalQuestionIds, ShowsTheIdsEscaped) {
+    const auto& c = GetParam();
+    EXPECT_EQ(shown_on_terminal(accept_question(c.id, c.id)), "Tavrin\n\n" + testing::question_for(c.shown) + " [y/n] ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, TerminalQuestionIds, ::testing::ValuesIn(testing::shown_id_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A stand-in zenity on PATH that records its arguments and exits with a chosen status.
 class DesktopQuestion : public ::testing::Test {
 protected:
@@ -90,6 +118,19 @@ TEST_F(DesktopQuestion, RunsZenityWithoutAShellAndMapsItsExit) {
     EXPECT_EQ(testing::slurp((bin_.path() / "args").string()),
               "--question\n--\n--title=Tavrin\n--\n--text=" + text + "\n--\n--no-markup\n--\n");
 }
+
+class DesktopQuestionIds : public DesktopQuestion, public ::testing::WithParamInterface<testing::ShownIdCase> {};
+
+TEST_P(DesktopQuestionIds, ShowsTheIdsEscaped) {
+    const auto& c = GetParam();
+    env_.set("ZENITY_STATUS", "1");
+    EXPECT_EQ(system_yes_no_dialog()->ask("Tavrin", accept_question(c.id, c.id)), no);
+    EXPECT_EQ(testing::slurp((bin_.path() / "args").string()),
+              "--question\n--\n--title=Tavrin\n--\n--text=" + testing::question_for(c.shown) + "\n--\n--no-markup\n--\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, DesktopQuestionIds, ::testing::ValuesIn(testing::shown_id_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopQuestion, NeedsADisplayAndZenity) {
     EXPECT_TRUE(desktop_dialog_available());

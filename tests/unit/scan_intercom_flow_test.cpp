@@ -11,6 +11,7 @@
 #include "../support/program_texts.h"
 #include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
+#include "../support/shown_ids.h"
 #include "core/text.h"
 #include "introductions/inbound_introduction.h"
 #include "onboarding/scan_intercom.h"
@@ -139,6 +140,28 @@ TEST_F(ScanFlowTest, AcceptedCodeBecomesAContact) {
               "Verified Tavrin introduction.\n\nFrom seat:\nseat-b\n\nIntroduction:\nintro-b-0001\n\nAccept this contact?");
     EXPECT_TRUE(dialog_->camera_released_when_asked);
 }
+
+// What the operator reads is the id that will be stored: the question shows the ids escaped for a
+// person, while the status lines before it keep their own escaping (control characters only).
+TEST_F(ScanFlowTest, TheQuestionShowsIdsEscaped) {
+    camera_.grabs = {{qr_frame(fixtures().text("hidden_characters_in_ids"))}};
+    const std::string out = run(testing::said_no);
+    ASSERT_TRUE(result_) << result_.error().diagnostic();
+    EXPECT_EQ(out, decoded_lines + "REMOTE_INTRODUCTION_VERIFIED=TRUE\nREMOTE_SEAT_ID=ceo\\0-of-acme\n" +
+                       "INTRODUCTION_ID=intro\\u{1b}[2J-\xe2\x80\xae" "1000-b\n" +
+                       "CONTACT_RELATIONSHIP_ESTABLISHED=FALSE\nINTRODUCTION_DECLINED=TRUE\nSCAN_INTERCOM_DECLINE=PASS\n");
+    EXPECT_EQ(dialog_->text, "Verified Tavrin introduction.\n\nFrom seat:\nceo\\0-of-acme\n\nIntroduction:\n"
+                             "intro\\u{1b}[2J-\\u{202e}1000-b\n\nAccept this contact?");
+}
+
+class AcceptQuestion : public ::testing::TestWithParam<testing::ShownIdCase> {};
+
+TEST_P(AcceptQuestion, ShowsTheIdsEscaped) {
+    EXPECT_EQ(accept_question(GetParam().id, GetParam().id), testing::question_for(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, AcceptQuestion, ::testing::ValuesIn(testing::shown_id_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
     const char* name;

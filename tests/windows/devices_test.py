@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The Windows program's own devices under wine.
 
-    devices_test.py camera|dialog|viewer --program EXE --question EXE --viewer-stand-in EXE
+    devices_test.py camera|dialog|viewer --program EXE --question EXE --viewer-stand-in EXE --box-text EXE
 
 camera  scan-intercom finds no capture device (wine has none) and ends with the camera's error
         after its three start lines, having written nothing.
 dialog  the accept question in a real message box (tavrin_scanned_question, which runs what
         scan-intercom does once a code is read): answered Yes on a virtual screen it stores the
         contact, answered No it declines and stores none, and with no screen at all it is no answer.
+        Ids with a NUL, an escape sequence and a right-to-left override are shown in the box (read
+        back by tavrin_box_text) as their escapes.
 viewer  add-intercom, with LOCALAPPDATA in folders whose names cmd.exe would read as syntax,
         hands the QR picture's path unchanged to the program registered for .svg (a stand-in that
         records what it was given).
@@ -175,22 +177,25 @@ def test_dialog(prefix, args, checks, work):
     with open(os.path.join(fixtures, "keys.json")) as f:
         env = {"TAVRIN_INTRODUCTION_PUBLIC_KEY": json.load(f)["base64"]["authority"]}
     payload = "C:\\scanned.json"
-    shutil.copyfile(os.path.join(fixtures, "valid.json"), prefix.unix_path(payload))
     shown = prefix.local_app_data()
     store = prefix.unix_path(shown)
     contacts = os.path.join(store, "Tavrin", "Contacts")
     inbound = os.path.join(store, "Tavrin", "Introductions", "Inbound")
     presented = ["REMOTE_INTRODUCTION_VERIFIED", "REMOTE_SEAT_ID", "INTRODUCTION_ID"]
 
-    def ask(key, screen):
+    def ask(key, screen, fixture="valid", read_box=False):
         shutil.rmtree(os.path.join(store, "Tavrin"), ignore_errors=True)
         write_seat(store)
+        shutil.copyfile(os.path.join(fixtures, fixture + ".json"), prefix.unix_path(payload))
         process = prefix.start([args.question, payload], env, display=screen.display if screen else None)
+        text = None  # what the box shows, read before it is answered
+        if read_box:
+            text = prefix.start([args.box_text, "Tavrin"], display=screen.display).communicate(timeout=120)[0]
         shown_box = screen.answer(process, key) if screen else None
         out, err = process.communicate(timeout=120)
-        return process.returncode, out.decode(), err.decode(), shown_box
+        return process.returncode, out.decode(), err.decode(), shown_box, text and text.decode("utf-8", "replace")
 
-    code, out, err, _ = ask(None, None)
+    code, out, err, _, _ = ask(None, None)
     keys = [k for k, _ in status_lines(out)]
     checks.expect("no screen: no answer, neither accepted nor declined",
                   code == 1 and keys == presented and err.startswith("Error: ") and
@@ -201,7 +206,7 @@ def test_dialog(prefix, args, checks, work):
 
     with VirtualScreen() as screen:
         prefix.restart(screen.display)
-        code, out, err, box = ask("Return", screen)
+        code, out, err, box, _ = ask("Return", screen)
         lines = status_lines(out)
         accepted = presented + ["RELATIONSHIP_ID", "LOCAL_SEAT_ID", "REMOTE_SEAT_ID", "RELATIONSHIP_PATH",
                                 "CONTACT_RELATIONSHIP_ESTABLISHED", "SCAN_INTERCOM_ACCEPT"]
@@ -215,7 +220,7 @@ def test_dialog(prefix, args, checks, work):
                       files_under(contacts) != [] and written.startswith(shown + "\\Tavrin\\Contacts\\") and
                       os.path.isfile(prefix.unix_path(written)), (written, files_under(store)))
 
-        code, out, err, box = ask("n", screen)
+        code, out, err, box, _ = ask("n", screen)
         lines = status_lines(out)
         declined = presented + ["CONTACT_RELATIONSHIP_ESTABLISHED", "INTRODUCTION_DECLINED", "SCAN_INTERCOM_DECLINE"]
         checks.expect("No: a box captioned Tavrin was shown", box)
@@ -224,6 +229,15 @@ def test_dialog(prefix, args, checks, work):
                       ("CONTACT_RELATIONSHIP_ESTABLISHED", "FALSE") in lines, (code, out, err))
         checks.expect("No: no contact, the scanned file kept",
                       not os.path.exists(contacts) and len(files_under(inbound)) == 1, files_under(store))
+
+        # What the operator reads is the id that will be stored: a NUL, an escape sequence and a
+        # right-to-left override in the ids are shown as their escapes, and the text goes on past them.
+        code, out, err, _, text = ask("n", screen, "hidden_characters_in_ids", read_box=True)
+        expected = ("Verified Tavrin introduction.\n\nFrom seat:\nceo\\0-of-acme\n\nIntroduction:\n"
+                    "intro\\u{1b}[2J-\\u{202e}1000-b\n\nAccept this contact?")
+        checks.expect("hidden characters: the box shows the ids escaped", text == expected, repr(text))
+        checks.expect("hidden characters: declined, exit status 0", code == 0 and "INTRODUCTION_DECLINED=TRUE" in out,
+                      (code, out, err))
 
 
 # LOCALAPPDATA folders under C:\t. cmd.exe would read & ( ) ^ as syntax outside quotes, and
@@ -296,6 +310,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--question", required=True)
     parser.add_argument("--viewer-stand-in", required=True)
+    parser.add_argument("--box-text", required=True)
     args = parser.parse_args()
     checks = Checks()
     run_in_prefix_copy(TESTS[args.device], args, checks, "tavrin-devices-")

@@ -29,6 +29,14 @@ foreach(case media_foundation locales console long_paths resources)
   set_tests_properties(windows_user_systems_${case} PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
 endforeach()
 
+# The peer's candidates, bounded before the engine sees them, with the Windows program answering
+# the Linux one's offer (root only; 77 = skipped).
+add_test(NAME windows_call_remote_candidates_bounded
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/call/remote_candidates_test.py ${TAVRIN_LINUX_PROGRAM}
+                 --answer-program ${TAVRIN_EXE})
+set_tests_properties(windows_call_remote_candidates_bounded PROPERTIES LABELS "windows;network" SKIP_RETURN_CODE 77
+                     TIMEOUT 400 ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
+
 # Calls between the Windows program and the Linux one, each in a network namespace of its own with a
 # wine prefix of its own, in both roles: on one link, and across two NATs through a STUN server that
 # answers only RFC 5389 requests (root only; 77 = skipped).
