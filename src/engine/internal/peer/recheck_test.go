@@ -19,7 +19,7 @@ import (
 )
 
 // A UDP socket on loopback that records when each binding request reaches it, and answers each
-// with the mapped address mapped() gives for its source, or not at all when answer is false.
+// with the mapped address mapped() gives for its source and the request's number, or not at all.
 type stunListener struct {
 	conn   *net.UDPConn
 	mu     sync.Mutex
@@ -29,14 +29,14 @@ type stunListener struct {
 	mapped func(from *net.UDPAddr, count int) *net.UDPAddr
 }
 
-func listenSTUN(t *testing.T, answer bool) *stunListener {
+// A listener that never answers when mapped is nil.
+func listenSTUN(t *testing.T, mapped func(from *net.UDPAddr, count int) *net.UDPAddr) *stunListener {
 	t.Helper()
 	conn, err := net.ListenUDP("udp4", &net.UDPAddr{IP: net.IPv4(127, 0, 0, 1)})
 	if err != nil {
 		t.Fatal(err)
 	}
-	l := &stunListener{conn: conn, answer: answer,
-		mapped: func(from *net.UDPAddr, _ int) *net.UDPAddr { return from }}
+	l := &stunListener{conn: conn, answer: mapped != nil, mapped: mapped}
 	t.Cleanup(func() { _ = conn.Close() })
 	go l.serve()
 	return l
@@ -56,11 +56,12 @@ func (l *stunListener) serve() {
 		l.mu.Lock()
 		l.times = append(l.times, time.Now())
 		l.from = append(l.from, from.String())
-		mapped := l.mapped(from, len(l.times))
+		count := len(l.times)
 		l.mu.Unlock()
 		if !l.answer {
 			continue
 		}
+		mapped := l.mapped(from, count)
 		response, err := stun.Build(request, stun.BindingSuccess,
 			&stun.XORMappedAddress{IP: mapped.IP, Port: mapped.Port}, stun.Fingerprint)
 		if err == nil {
@@ -167,7 +168,7 @@ func TestFailedPairsAreCheckedAgainWithinTheLimit(t *testing.T) {
 		}
 		silent := make([]*stunListener, remotes)
 		for i := range silent {
-			silent[i] = listenSTUN(t, false)
+			silent[i] = listenSTUN(t, nil)
 			remote, err := ice.NewCandidateHost(&ice.CandidateHostConfig{Network: "udp", Address: "127.0.0.1",
 				Port: silent[i].port(), Component: ice.ComponentRTP})
 			if err != nil {
@@ -223,13 +224,12 @@ func TestFailedPairsAreCheckedAgainWithinTheLimit(t *testing.T) {
 // refreshes end when the agent closes.
 func TestServerReflexiveMappingIsRefreshedWhileWaiting(t *testing.T) {
 	const interval = 200 * time.Millisecond
-	server := listenSTUN(t, true)
-	server.mapped = func(from *net.UDPAddr, count int) *net.UDPAddr {
+	server := listenSTUN(t, func(_ *net.UDPAddr, count int) *net.UDPAddr {
 		if count >= 4 { // the NAT "moved" the mapping after the third request
 			return &net.UDPAddr{IP: net.IPv4(192, 0, 2, 7), Port: 40000}
 		}
 		return &net.UDPAddr{IP: net.IPv4(192, 0, 2, 7), Port: 30000}
-	}
+	})
 	url, err := stun.ParseURI("stun:127.0.0.1:" + strconv.Itoa(server.port()))
 	if err != nil {
 		t.Fatal(err)
