@@ -93,22 +93,29 @@ def write_new(path, data, mode=0o644):
         os.close(fd)
 
 
+def self_signed(key, common_name, days):
+    """A certificate builder for `key` issued to itself, valid from five minutes ago for `days` days."""
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, common_name)])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    return (
+        x509.CertificateBuilder()
+        .subject_name(name)
+        .issuer_name(name)
+        .public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(minutes=5))
+        .not_valid_after(now + datetime.timedelta(days=days))
+    )
+
+
 def client_ca(state_dir):
     """The client CA's key and certificate, made on first use. Made under a temporary name and
     linked into place, so two processes starting at once agree on one CA."""
     combined = os.path.join(state_dir, "client-ca-key.pem")
     if not os.path.exists(combined):
         key = ec.generate_private_key(ec.SECP256R1())
-        name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Local introduction authority seat CA")])
-        now = datetime.datetime.now(datetime.timezone.utc)
         cert = (
-            x509.CertificateBuilder()
-            .subject_name(name)
-            .issuer_name(name)
-            .public_key(key.public_key())
-            .serial_number(x509.random_serial_number())
-            .not_valid_before(now - datetime.timedelta(minutes=5))
-            .not_valid_after(now + datetime.timedelta(days=3650))
+            self_signed(key, "Local introduction authority seat CA", days=3650)
             .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
             .add_extension(
                 x509.KeyUsage(digital_signature=False, content_commitment=False, key_encipherment=False,
@@ -204,16 +211,8 @@ def enrol(argv):
 
 def write_self_signed_certificate(cert_path, key_path):
     key = ec.generate_private_key(ec.SECP256R1())
-    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Local introduction authority")])
-    now = datetime.datetime.now(datetime.timezone.utc)
     cert = (
-        x509.CertificateBuilder()
-        .subject_name(name)
-        .issuer_name(name)
-        .public_key(key.public_key())
-        .serial_number(x509.random_serial_number())
-        .not_valid_before(now - datetime.timedelta(minutes=5))
-        .not_valid_after(now + datetime.timedelta(days=7))
+        self_signed(key, "Local introduction authority", days=7)
         .add_extension(
             x509.SubjectAlternativeName(
                 [x509.IPAddress(ipaddress.ip_address("127.0.0.1")), x509.DNSName("localhost")]
@@ -226,11 +225,7 @@ def write_self_signed_certificate(cert_path, key_path):
     with open(cert_path, "wb") as f:
         f.write(cert.public_bytes(serialization.Encoding.PEM))
     with open(key_path, "wb") as f:
-        f.write(
-            key.private_bytes(
-                serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8, serialization.NoEncryption()
-            )
-        )
+        f.write(private_key_pem(key))
 
 
 class Behaviour:
