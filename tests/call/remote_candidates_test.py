@@ -23,9 +23,6 @@ import collections
 import contextlib
 import os
 import re
-import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +32,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "netns"))
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402
+import udp_watch  # noqa: E402
 
 STUN_HOST = "10.77.0.250"  # on the link, but nobody answers there
 OFFER_ADDRESS = "10.77.0.1"
@@ -48,45 +46,6 @@ REFUSED = [("127.0.0.1", 41001), ("0.0.0.0", 41002), ("224.0.0.1", 41003), ("255
 TOO_MANY = 300
 TOO_MANY_PORTS = range(42000, 42000 + TOO_MANY)
 LIMIT_PORTS_FROM = 43000
-
-
-def watch(path):
-    """Runs in the answering namespace: one line "ADDRESS PORT" per UDP datagram sent there, on any
-    interface, loopback included."""
-    sock = socket.socket(socket.AF_PACKET, socket.SOCK_DGRAM, socket.htons(0x0003))  # ETH_P_ALL
-    with open(path, "w", buffering=1) as out:
-        print("ready", flush=True)
-        while True:
-            data, (_, protocol, kind, *_) = sock.recvfrom(65535)
-            if kind != socket.PACKET_OUTGOING:
-                continue
-            if protocol == 0x0800 and len(data) >= 28 and data[9] == 17:
-                header = (data[0] & 0x0F) * 4
-                address = socket.inet_ntoa(data[16:20])
-            elif protocol == 0x86DD and len(data) >= 48 and data[6] == 17:
-                header = 40
-                address = socket.inet_ntop(socket.AF_INET6, data[24:40])
-            else:
-                continue
-            out.write("%s %d\n" % (address, struct.unpack("!H", data[header + 2:header + 4])[0]))
-
-
-class Watcher:
-    def __init__(self, namespace, path):
-        self.path = path
-        self.process = subprocess.Popen(["ip", "netns", "exec", namespace, "/usr/bin/python3", __file__, "--watch",
-                                         path], stdout=subprocess.PIPE)
-        if self.process.stdout.readline().strip() != b"ready":
-            raise RuntimeError("the datagram watcher did not start")
-
-    def sent(self):
-        """(address, port) of every datagram seen so far."""
-        with open(self.path) as f:
-            return [(a, int(p)) for a, p in (line.split() for line in f if line.count(" ") == 1)]
-
-    def stop(self):
-        self.process.kill()
-        self.process.wait()
 
 
 def candidate(address, port, foundation):
@@ -109,37 +68,19 @@ def own_candidate_count(offer_file):
 def run_case(topo, args, work, name, make_added, answer_delay=1.0):
     """One call with the offer carried with extra candidates. Returns (offer side, answer side, datagrams)."""
     directory = os.path.join(work, name)
-    env = nat_call.program_env(STUN_HOST)
-    watcher = Watcher(topo.host_b, os.path.join(directory + "-sent.txt"))
-    deadline = time.monotonic() + 180
-    answer = nat_call.Side("answer", topo.host_b, nat_call.side_command(args.answer_program, work, "answer") + ["answer"],
-                           os.path.join(directory, "answer"), env)
-    offer = nat_call.Side("offer", topo.host_a, nat_call.side_command(args.program, work, "offer") + ["offer"],
-                          os.path.join(directory, "offer"), env)
-    try:
-        if offer.wait_line("COPY k2d-offer.json TO ANSWER MACHINE.", deadline):
-            offer_file = os.path.join(offer.directory, "k2d-offer.json")
-            with open(os.path.join(answer.directory, "carried-offer.json"), "w") as f:
-                f.write(with_candidates(offer_file, make_added(own_candidate_count(offer_file))))
-            answer.type_line("carried-offer.json")
-            if answer.wait_line("COPY k2d-answer.json TO OFFER MACHINE.", deadline):
-                time.sleep(answer_delay)  # the answering side checks every candidate pair meanwhile
-                shutil.copy(os.path.join(answer.directory, "k2d-answer.json"),
-                            os.path.join(offer.directory, "carried-answer.json"))
-                offer.type_line("carried-answer.json")
-            else:
-                answer.wait_exit(deadline)
-    finally:
-        for side in (offer, answer):
-            try:
-                side.process.stdin.close()
-            except OSError:
-                pass
-        offer.wait_exit(deadline)
-        answer.wait_exit(deadline)
-        time.sleep(0.2)
-        sent = watcher.sent()
-        watcher.stop()
+    watched = directory + "-sent.txt"
+    topo.watch_udp(topo.host_b, watched)
+
+    def carry_offer(offer_file, carried):
+        with open(carried, "w") as f:
+            f.write(with_candidates(offer_file, make_added(own_candidate_count(offer_file))))
+
+    offer, answer = nat_call.run_call(
+        topo.host_a, nat_call.side_command(args.program, work, "offer") + ["offer"],
+        topo.host_b, nat_call.side_command(args.answer_program, work, "answer") + ["answer"],
+        directory, nat_call.program_env(STUN_HOST), answer_delay=answer_delay, carry_offer=carry_offer)
+    time.sleep(0.2)
+    sent = [udp_watch.endpoint(r[4]) for r in udp_watch.read(watched) if r[2] == "out"]
     return offer, answer, sent
 
 
@@ -204,9 +145,6 @@ CASES = {"dropped": case_dropped, "refused": case_refused, "limit": case_limit}
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--watch":
-        watch(sys.argv[2])
-        return 0
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
     parser.add_argument("--answer-program", help="the answering side's program (default: PROGRAM)")

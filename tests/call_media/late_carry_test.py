@@ -30,6 +30,7 @@ import threading
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "netns"))
 import nat_call  # noqa: E402
 import nat_topology  # noqa: E402
+import udp_watch  # noqa: E402
 
 NAT_UDP_TIMEOUT = 30
 RECHECK_INTERVAL = 5.0  # the engine's pace of checks on a failed pair
@@ -59,16 +60,10 @@ def candidates(signal_file):
     return list(dict.fromkeys((a, int(p), t) for a, p, t in found))
 
 
-def read_watch(path):
-    """(time, interface, direction, source, destination) of each line udp_watch.py wrote."""
-    with open(path, encoding="utf-8") as f:
-        return [(float(t), i, d, s, o) for t, i, d, s, o in (line.split() for line in f)]
-
-
 def sent_between(log, start, end):
     """Datagrams a host sent on its link between two times: (to the STUN server, to anyone else)."""
     stun = "%s:%d" % ("198.51.100.1", nat_topology.STUN_PORT)
-    sent = [r for r in log if r[2] == "out" and start <= r[0] <= end]
+    sent = [r for r in log if r[1] != "lo" and r[2] == "out" and start <= r[0] <= end]
     return [r for r in sent if r[4] == stun], [r for r in sent if r[4] != stun]
 
 
@@ -98,7 +93,7 @@ def refresh_problems(name, stun_log, public_address, srflx_port, start, end):
              and r[4].endswith(":%d" % nat_topology.STUN_PORT) and start <= r[0] <= end]
     times = [start] + [r[0] for r in heard] + [end]
     longest = max(b - a for a, b in zip(times, times[1:]))
-    ports = sorted({int(r[3].split(":")[1]) for r in heard})
+    ports = sorted({udp_watch.endpoint(r[3])[1] for r in heard})
     print("  %s: %d binding requests from %s in %.0f s, at most %.1f s apart, from port(s) %s (announced %d)"
           % (name, len(heard), public_address, end - start, longest, ports, srflx_port))
     problems = []
@@ -142,24 +137,24 @@ def run_case(case, index, program, windows_exe, work, results):
                 # the side's line says the file is written (read a moment after it was).
                 if answer_delay:
                     srflx = sum(1 for c in offer_file if c[2] == "srflx")
-                    problems += packet_problems(name, "offer", read_watch(logs[topo.host_a]),
+                    problems += packet_problems(name, "offer", udp_watch.read(logs[topo.host_a]),
                                                 offer.clock_of("COPY k2d-offer.json TO ANSWER MACHINE."),
                                                 offer.typed_at, 0, srflx)
                     written = answer.clock_of("COPY k2d-answer.json TO OFFER MACHINE.")
                     srflx = sum(1 for c in answer_file if c[2] == "srflx")
-                    problems += packet_problems(name, "answer", read_watch(logs[topo.host_b]),
+                    problems += packet_problems(name, "answer", udp_watch.read(logs[topo.host_b]),
                                                 written + FIRST_BURST, offer.typed_at,
                                                 len(offer_file) * len(answer_file), srflx)
                 if offer_delay:
                     written = offer.clock_of("COPY k2d-offer.json TO ANSWER MACHINE.")
                     carried = answer.typed_at
                     srflx = [c for c in offer_file if c[2] == "srflx"]
-                    problems += packet_problems(name, "offer", read_watch(logs[topo.host_a]), written, carried,
+                    problems += packet_problems(name, "offer", udp_watch.read(logs[topo.host_a]), written, carried,
                                                 0, len(srflx))
                     if len(srflx) != 1:
                         problems.append("the offer announces %d server-reflexive candidates: %s" % (len(srflx), offer_file))
                     else:
-                        problems += refresh_problems(name, read_watch(logs[topo.stun_ns]),
+                        problems += refresh_problems(name, udp_watch.read(logs[topo.stun_ns]),
                                                      topo.public_address_of(topo.host_a), srflx[0][1], written, carried)
     except Exception as error:  # one case's fault must not hide the others' results
         problems.append("%s: %r" % (type(error).__name__, error))
