@@ -18,16 +18,22 @@ long_paths        LOCALAPPDATA longer than 260 characters: accept stores the con
 resources         the exe's manifest (asInvoker, Windows 10 and 11, longPathAware) and version
                   information (the project's version, LICENSE's copyright line), and no Media
                   Foundation DLL among its load-time imports (read with pefile; no wine).
+system_trust      TAVRIN_CA_FILE empty, a service by IP address: its self-signed certificate is
+                  refused, then accepted once it is in the user's root certificate store (as an
+                  organisation deploys its own root).
 
 Each case works in its own copy of the prefix WINEPREFIX names, with that copy's own wine server.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import pty
 import re
 import shutil
+import ssl
+import struct
 import subprocess
 import sys
 import termios
@@ -41,6 +47,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
 sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
 from devices_test import Checks, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
+from same_output_test import ISSUED, LocalAuthority  # noqa: E402
 from wine_notes import without_wine_notes  # noqa: E402
 
 OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
@@ -253,8 +260,33 @@ def test_resources(args, checks):
                   not {"mf.dll", "mfplat.dll", "mfreadwrite.dll"} & set(imported), imported)
 
 
+def service_by_ip(authority, name):
+    return {"TAVRIN_INTRODUCTION_SERVICE_URL": "https://127.0.0.1:%d/fixed-id/%s/at/%d" % (authority["port"], name, ISSUED),
+            "TAVRIN_INTRODUCTION_PUBLIC_KEY": authority["public_key"]}
+
+
+def test_system_trust(prefix, args, checks, work):
+    write_seat(prefix.unix_path(prefix.local_app_data()))
+    with LocalAuthority(os.path.join(work, "authority")) as authority:
+        env = dict(STUN, TAVRIN_CA_FILE="", **service_by_ip(authority, "intro-system-trust"))
+        code, out, err = prefix.run([args.program, "introduction"], env)
+        checks.expect("not in the root store: the certificate is refused", code == 1 and err ==
+                      "Error: SSL peer certificate or SSH remote key was not OK: SSL certificate problem: "
+                      "self-signed certificate\n", (code, err))
+        with open(authority["ca_file"]) as f:
+            der = ssl.PEM_cert_to_DER_cert(f.read())
+        # A certificate store entry as Windows keeps it: the certificate element (32), its encoding
+        # (1, X.509 ASN.1) and its length, then the certificate, under its SHA-1 thumbprint.
+        blob = struct.pack("<III", 32, 1, len(der)) + der
+        prefix.reg_add("HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
+                       hashlib.sha1(der).hexdigest().upper(), "Blob", blob.hex(), kind="REG_BINARY")
+        code, out, err = prefix.run([args.program, "introduction"], env)
+        checks.expect("in the user's root store: the introduction is stored", code == 0 and
+                      ("SIGNED_INTRODUCTION_PERSISTED", "PASS") in status_lines(out), (code, out, err))
+
+
 TESTS = {"media_foundation": test_media_foundation, "locales": test_locales, "console": test_console,
-         "long_paths": test_long_paths}
+         "long_paths": test_long_paths, "system_trust": test_system_trust}
 
 
 def main():
