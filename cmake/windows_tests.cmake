@@ -18,6 +18,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${TAVRIN_WINE_PREFIX} ${TAVRIN_
 add_library(bcryptprimitives SHARED tests/windows/process_prng.c)
 set_target_properties(bcryptprimitives PROPERTIES PREFIX "" OUTPUT_NAME bcryptprimitives)
 target_link_libraries(bcryptprimitives PRIVATE bcrypt)
+# A DLL that marks where it was loaded from, for the test that plants it beside the program
+# (tests/windows/user_systems_test.py, planted_dlls).
+add_library(tavrin_planted_dll SHARED tests/windows/planted_dll.c)
+set_target_properties(tavrin_planted_dll PROPERTIES PREFIX "" OUTPUT_NAME tavrin_planted)
 
 find_package(GTest REQUIRED)
 include(GoogleTest)

@@ -3,6 +3,6 @@
 namespace tavrin {
 
 // Shared libraries come from the system's own paths; nothing to restrict.
-void restrict_library_search() {}
+Result<void> restrict_library_search() { return {}; }
 
 }  // namespace tavrin

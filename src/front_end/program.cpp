@@ -93,9 +93,13 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args) {
+int run_program(const std::vector<std::string>& args, const Result<void>& library_search) {
     if (auto streams = secure_standard_streams(); !streams) {
         write_stderr(contract::error_line(streams.error().diagnostic()));
+        return contract::exit_failed;
+    }
+    if (!library_search) {
+        write_stderr(contract::error_line(library_search.error().diagnostic()));
         return contract::exit_failed;
     }
     std::optional<asio::io_context> entry;

@@ -5,11 +5,6 @@
 
 #include "platform/curl_library.h"
 
-#ifdef _WIN32
-#include "core/bounded_file.h"
-#include "core/path_text.h"
-#endif
-
 namespace tavrin::platform {
 namespace {
 
@@ -31,11 +26,6 @@ Error curl_error(const CurlLibrary& curl, CURLcode code, const char* detail) {
     if (detail[0] != '\0') text += std::string(": ") + detail;
     return Error::component(text);
 }
-
-#ifdef _WIN32
-// A CA bundle is at most a few hundred certificates.
-constexpr ReadLimit ca_file_limit{std::size_t{16} * 1024 * 1024, "CA_FILE_TOO_LARGE", "CA_FILE_NOT_REGULAR"};
-#endif
 
 struct BodySink {
     std::string* body;
@@ -80,19 +70,17 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(https_connect_limit.count()));
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(https_exchange_limit.count()));
-#ifdef _WIN32
-    // curl here opens a CA file by an ANSI code page name, which a user's folder need not fit: the
-    // program reads it by its UTF-16 name and hands the bytes over.
-    std::string ca_bytes;
-    curl_blob ca_blob{};
+    // The CA file is opened by OpenSSL, on Windows by its UTF-8 name turned to UTF-16, so a user's
+    // folder need not fit the ANSI code page; one that cannot be read ends the exchange with curl's
+    // error, which names the file.
     if (!ca_file_.empty()) {
-        ca_bytes = TRY(read_bounded_file(path_from_text(ca_file_), ca_file_limit));
-        ca_blob = curl_blob{ca_bytes.data(), ca_bytes.size(), CURL_BLOB_NOCOPY};
-        set(CURLOPT_CAINFO_BLOB, &ca_blob);
-    }
-#else
-    if (!ca_file_.empty()) set(CURLOPT_CAINFO, ca_file_.c_str());
+        set(CURLOPT_CAINFO, ca_file_.c_str());
+    } else {
+#ifdef _WIN32
+        // The Windows root store; on Linux, libcurl's own default bundle is the system's.
+        set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
+    }
     // From memory, never through a file name. NOCOPY: libcurl keeps pointers into the caller's
     // buffers, which outlive the handle, so the key is never copied into memory nobody wipes. A
     // blob's pointer is not const, but libcurl only reads through it.

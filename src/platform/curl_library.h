@@ -1,8 +1,8 @@
 #pragma once
 // libcurl, loaded on the first HTTPS request instead of at program start: with the TLS, Kerberos,
 // LDAP and SSH libraries it brings along it would be most of the start-up time and memory of every
-// other role, which never talks HTTPS. On Windows it is linked into the program (with Schannel, the
-// system's own TLS, it brings nothing along) and only its global initialisation waits.
+// other role, which never talks HTTPS. On Windows it is linked into the program (over OpenSSL, whose
+// libcrypto the program links anyway) and only its global initialisation waits.
 
 #include <curl/curl.h>
 

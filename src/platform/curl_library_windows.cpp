@@ -1,4 +1,4 @@
-// libcurl linked into the program, with Schannel for TLS.
+// libcurl linked into the program, with OpenSSL for TLS as on Linux.
 #include "platform/curl_library.h"
 
 namespace tavrin::platform {

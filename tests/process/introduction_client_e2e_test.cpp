@@ -189,6 +189,22 @@ TEST_F(IntroductionService, UntrustedCertificateFailsWithTheClientError) {
     EXPECT_EQ(files_in(outbound()), std::vector<std::string>{});
 }
 
+// A CA file that cannot be read ends the exchange with the HTTPS client's error, which names the
+// file as it was given: missing, a folder, or in quotation marks as Explorer's "Copy as path"
+// gives it. The Windows program gives the same line (tests/windows/same_output_test.py).
+TEST_F(IntroductionService, UnreadableCaFileIsNamedInTheClientError) {
+    const std::string quoted = "\"" + authority_->ca_file() + "\"";
+    for (const std::string& ca_file : {(root_.path() / "absent.pem").string(), root_.path().string(), quoted}) {
+        SCOPED_TRACE(ca_file);
+        auto r = run("introduction", "", {{"TAVRIN_CA_FILE", ca_file}});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(after_banner(r.out), "ROLE=introduction\n");
+        EXPECT_EQ(r.err, "Error: Problem with the SSL CA cert (path? access rights?): error setting certificate file: " +
+                             ca_file + "\n");
+        EXPECT_EQ(files_in(outbound()), std::vector<std::string>{});
+    }
+}
+
 // Without this seat's identity or a service to ask, nothing reaches the network.
 TEST_F(IntroductionService, MissingSeatOrServiceFailsBeforeAnyRequest) {
     const std::string before = requests_seen();

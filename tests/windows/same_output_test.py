@@ -89,10 +89,23 @@ def cases(fixture_names):
         Case("answer_offer_without_media", ["answer"], stdin=b"FIXTURE/no_media\n"),
         Case("answer_nul_in_typed_path", ["answer"], stdin=b"FIXTURE/not_json\0junk\n"),
     ]
-    # This seat's introduction from the local authority over HTTPS, by host name: Schannel checks a
-    # certificate's names only against DNS names. Fixed id and time: both programs get the same bytes.
+    # This seat's introduction from the local authority over HTTPS, by host name and by IP address
+    # (its certificate names both). Fixed id and time: both programs get the same bytes.
     service = {"TAVRIN_INTRODUCTION_PUBLIC_KEY": "AUTHORITY/public_key", "TAVRIN_CA_FILE": "AUTHORITY/ca_file"}
     fixed = "SERVICE/fixed-id/intro-w-1/at/%d" % ISSUED
+    by_ip = dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE_IP/fixed-id/intro-w-ip/at/%d" % ISSUED)
+    # The CA file as operators get it wrong (missing, a folder, in quotation marks as Explorer's
+    # "Copy as path" gives it), in a folder named beyond ASCII, and not given: the service's own
+    # certificate is then checked against the system's roots, which do not hold it.
+    trust = [
+        Case("introduction_by_ip_address", ["introduction"], env=by_ip),
+        Case("introduction_ca_file_missing", ["introduction"], env=dict(by_ip, TAVRIN_CA_FILE="FIXTURE/absent")),
+        Case("introduction_ca_file_folder", ["introduction"], env=dict(by_ip, TAVRIN_CA_FILE="FIXTURE/")),
+        Case("introduction_ca_file_quoted", ["introduction"], env=dict(by_ip, TAVRIN_CA_FILE='"AUTHORITY/ca_file"')),
+        Case("introduction_ca_file_beyond_ascii", ["introduction"],
+             env=dict(by_ip, TAVRIN_CA_FILE="AUTHORITY/ca_file_beyond_ascii")),
+        Case("introduction_without_ca_file", ["introduction"], env=dict(by_ip, TAVRIN_CA_FILE="")),
+    ]
     introduction = [
         Case("introduction_fetched", ["introduction"], env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
         Case("introduction_pretty", ["introduction"],
@@ -110,7 +123,7 @@ def cases(fixture_names):
     introduction += [Case("introduction_device_name_" + name, ["introduction"],
                           env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/fixed-id/%s/at/%d" % (name, ISSUED)))
                      for name in ("CON", "nul", "Com1", "LPT9")]
-    return front + inbound + answer + introduction
+    return front + inbound + answer + introduction + trust
 
 
 def write_extra_fixtures(directory):
@@ -128,8 +141,12 @@ def write_extra_fixtures(directory):
 
 
 def resolve(text, fixtures, keys, authority):
+    if len(text) > 1 and text[0] == text[-1] == '"':
+        return '"%s"' % resolve(text[1:-1], fixtures, keys, authority)
     if text.startswith("SERVICE/"):
         return "https://localhost:%d/%s" % (authority["port"], text[len("SERVICE/"):])
+    if text.startswith("SERVICE_IP/"):
+        return "https://127.0.0.1:%d/%s" % (authority["port"], text[len("SERVICE_IP/"):])
     if text.startswith("AUTHORITY/"):
         return authority[text[len("AUTHORITY/"):]]
     if text.startswith("FIXTURE/"):
@@ -269,6 +286,9 @@ def main():
                    "windows": Runner(os.path.abspath(args.windows_program), os.path.join(work, "windows"), True)}
         chosen = [c for c in cases(signed) if not args.only or c.name in args.only]
         with LocalAuthority(os.path.join(work, "authority")) as authority:
+            beyond_ascii = os.path.join(work, "Zo\u00eb \u4e2d \u2713")
+            os.makedirs(beyond_ascii)
+            authority["ca_file_beyond_ascii"] = shutil.copy(authority["ca_file"], beyond_ascii)
             failures = run_cases(chosen, runners, fixtures, keys, authority)
     print("%d of %d cases give the same output" % (len(chosen) - failures, len(chosen)))
     return 1 if failures else 0

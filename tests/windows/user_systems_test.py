@@ -18,16 +18,28 @@ long_paths        LOCALAPPDATA longer than 260 characters: accept stores the con
 resources         the exe's manifest (asInvoker, Windows 10 and 11, longPathAware) and version
                   information (the project's version, LICENSE's copyright line), and no Media
                   Foundation DLL among its load-time imports (read with pefile; no wine).
+planted_dlls      the exe in a shared folder (a Downloads folder) beside files named bcrypt.dll,
+                  CRYPT32.dll and IPHLPAPI.DLL (--planted-dll, a DLL that marks its loading), with
+                  wine told to take such files first, as Windows does for DLLs that are not
+                  KnownDLLs: introduction and offer give what they give without the files, wine's
+                  trace shows each of the three loaded from the system folder and never from the
+                  exe's, and no file was marked.
+system_trust      TAVRIN_CA_FILE empty, a service by IP address: its self-signed certificate is
+                  refused, then accepted once it is in the user's root certificate store (as an
+                  organisation deploys its own root).
 
 Each case works in its own copy of the prefix WINEPREFIX names, with that copy's own wine server.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import pty
 import re
 import shutil
+import ssl
+import struct
 import subprocess
 import sys
 import termios
@@ -41,6 +53,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
 sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
 from devices_test import Checks, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
+from same_output_test import ISSUED, LocalAuthority  # noqa: E402
 from wine_notes import without_wine_notes  # noqa: E402
 
 OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
@@ -253,8 +266,81 @@ def test_resources(args, checks):
                   not {"mf.dll", "mfplat.dll", "mfreadwrite.dll"} & set(imported), imported)
 
 
+# Windows looks for a DLL that is not a KnownDLL in the exe's folder first; wine takes its own
+# built-in DLL unless told to take a file first, as this override does.
+PLANTED = ["bcrypt.dll", "CRYPT32.dll", "IPHLPAPI.DLL"]
+FILES_FIRST = "bcrypt,crypt32,iphlpapi=n,b"
+LOADED = re.compile(r'^[0-9a-f]+:trace:loaddll:build_module Loaded L"([^"]+)"', re.M)
+TRACE = re.compile(r"^[0-9a-f]+:trace:loaddll:[^\n]*\n", re.M)
+SYSTEM_FOLDER = "c:\\windows\\system32"
+
+
+def service_by_ip(authority, name):
+    return {"TAVRIN_INTRODUCTION_SERVICE_URL": "https://127.0.0.1:%d/fixed-id/%s/at/%d" % (authority["port"], name, ISSUED),
+            "TAVRIN_INTRODUCTION_PUBLIC_KEY": authority["public_key"]}
+
+
+def test_planted_dlls(prefix, args, checks, work):
+    folder = os.path.join(work, "Downloads")
+    os.makedirs(folder)
+    program = shutil.copy(args.program, folder)
+    store = prefix.unix_path(prefix.local_app_data())
+
+    def run_roles(label, authority):
+        """Each role's exit status, output and error line, and the DLLs wine's trace saw loaded."""
+        service = dict(STUN, TAVRIN_CA_FILE=authority["ca_file"], **service_by_ip(authority, "intro-planted"))
+        results = {}
+        # introduction: TLS (CRYPT32); offer: the network adapters (IPHLPAPI); both: the stack
+        # protector's guard at start-up, through rsaenh.dll (bcrypt under wine).
+        for role, env in (("introduction", service), ("offer", STUN)):
+            shutil.rmtree(os.path.join(store, "Tavrin"), ignore_errors=True)
+            write_seat(store)
+            cwd = os.path.join(work, label + "-" + role)
+            os.makedirs(cwd)
+            code, out, err = prefix.run([program, role], dict(env, TAVRIN_WINE_DLL_OVERRIDES=FILES_FIRST,
+                                                              TAVRIN_WINE_DEBUG="+loaddll"), cwd=cwd)
+            loaded = [path.replace("\\\\", "\\").lower() for path in LOADED.findall(err)]
+            results[role] = ((code, out, without_wine_notes(TRACE.sub("", err))), loaded)
+        return results
+
+    with LocalAuthority(os.path.join(work, "authority")) as authority:
+        alone = run_roles("alone", authority)
+        for name in PLANTED:
+            shutil.copy(args.planted_dll, os.path.join(folder, name))
+        planted = run_roles("planted", authority)
+    loaded = [path for role in planted for path in planted[role][1]]
+    for role in planted:
+        checks.expect(role + ": the same output with the files beside the exe", planted[role][0] == alone[role][0],
+                      (alone[role][0], planted[role][0]))
+    for name in PLANTED:
+        places = sorted({path.rpartition("\\")[0] for path in loaded if path.rpartition("\\")[2] == name.lower()})
+        checks.expect(name + ": loaded, from the system folder only", places == [SYSTEM_FOLDER], places)
+    marked = [n for n in os.listdir(folder) if n.endswith(".loaded")]
+    checks.expect("no file beside the exe was loaded", not marked, marked)
+
+
+def test_system_trust(prefix, args, checks, work):
+    write_seat(prefix.unix_path(prefix.local_app_data()))
+    with LocalAuthority(os.path.join(work, "authority")) as authority:
+        env = dict(STUN, TAVRIN_CA_FILE="", **service_by_ip(authority, "intro-system-trust"))
+        code, out, err = prefix.run([args.program, "introduction"], env)
+        checks.expect("not in the root store: the certificate is refused", code == 1 and err ==
+                      "Error: SSL peer certificate or SSH remote key was not OK: SSL certificate problem: "
+                      "self-signed certificate\n", (code, err))
+        with open(authority["ca_file"]) as f:
+            der = ssl.PEM_cert_to_DER_cert(f.read())
+        # A certificate store entry as Windows keeps it: the certificate element (32), its encoding
+        # (1, X.509 ASN.1) and its length, then the certificate, under its SHA-1 thumbprint.
+        blob = struct.pack("<III", 32, 1, len(der)) + der
+        prefix.reg_add("HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
+                       hashlib.sha1(der).hexdigest().upper(), "Blob", blob.hex(), kind="REG_BINARY")
+        code, out, err = prefix.run([args.program, "introduction"], env)
+        checks.expect("in the user's root store: the introduction is stored", code == 0 and
+                      ("SIGNED_INTRODUCTION_PERSISTED", "PASS") in status_lines(out), (code, out, err))
+
+
 TESTS = {"media_foundation": test_media_foundation, "locales": test_locales, "console": test_console,
-         "long_paths": test_long_paths}
+         "long_paths": test_long_paths, "planted_dlls": test_planted_dlls, "system_trust": test_system_trust}
 
 
 def main():
@@ -263,6 +349,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--version")
     parser.add_argument("--license")
+    parser.add_argument("--planted-dll")
     args = parser.parse_args()
     checks = Checks()
     if args.case == "resources":

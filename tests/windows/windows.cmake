@@ -21,11 +21,13 @@ set_tests_properties(windows_same_output_without_media_foundation PROPERTIES LAB
                      ENVIRONMENT "WINEPREFIX=${TAVRIN_WINE_PREFIX};TAVRIN_WINE_DLL_OVERRIDES=mfplat,mf,mfreadwrite=d")
 
 # Set up as users' systems differ from wine's default prefix: no Media Foundation, other languages,
-# a console, long paths; and the exe's resources.
-foreach(case media_foundation locales console long_paths resources)
+# a console, long paths, DLLs planted beside the exe, a root certificate of the user's own; and the
+# exe's resources.
+foreach(case media_foundation locales console long_paths planted_dlls system_trust resources)
   add_test(NAME windows_user_systems_${case}
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/user_systems_test.py ${case}
-                   --program ${TAVRIN_EXE} --version ${PROJECT_VERSION} --license ${CMAKE_SOURCE_DIR}/LICENSE)
+                   --program ${TAVRIN_EXE} --version ${PROJECT_VERSION} --license ${CMAKE_SOURCE_DIR}/LICENSE
+                   --planted-dll $<TARGET_FILE:tavrin_planted_dll>)
   set_tests_properties(windows_user_systems_${case} PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
 endforeach()
 

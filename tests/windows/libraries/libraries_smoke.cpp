@@ -139,11 +139,12 @@ TEST(Jpeg, CompressesAndDecompressesInMemory) {
     jpeg_destroy_decompress(&decompress);
 }
 
-TEST(Curl, IsBuiltWithSchannelAndHttpOnly) {
+TEST(Curl, IsBuiltWithOpenSslAndHttpOnly) {
     ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
     const std::string version = curl_version();
     std::printf("curl: %s\n", version.c_str());
-    EXPECT_THAT(version, ::testing::HasSubstr("Schannel"));
+    EXPECT_THAT(version, ::testing::HasSubstr("OpenSSL/3."));
+    EXPECT_THAT(version, ::testing::Not(::testing::HasSubstr("Schannel")));
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     std::vector<std::string> protocols;
     for (const char* const* p = info->protocols; *p; ++p) protocols.emplace_back(*p);
