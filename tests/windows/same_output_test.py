@@ -38,9 +38,11 @@ class Case:
     (KEY/NAME is a key of the fixtures), and what else the store holds before it. os_error: the
     Windows error number the error line must end with, where the two systems word it their own way."""
 
-    def __init__(self, name, args, stdin=b"", env=None, seat=True, before=None, os_error=None):
+    def __init__(self, name, args, stdin=b"", env=None, seat=True, before=None, os_error=None, credential=None):
         self.name, self.args, self.stdin, self.env = name, args, stdin, env or {}
         self.seat, self.before, self.os_error = seat, before, os_error
+        # The seat credential files the store holds: {file name in the store: enrolled seat's file}.
+        self.credential = credential or {}
 
 
 def cases(fixture_names):
@@ -106,6 +108,24 @@ def cases(fixture_names):
              env=dict(by_ip, TAVRIN_CA_FILE="AUTHORITY/ca_file_beyond_ascii")),
         Case("introduction_without_ca_file", ["introduction"], env=dict(by_ip, TAVRIN_CA_FILE="")),
     ]
+    # A service that answers only seats presenting a certificate of its client CA naming them.
+    enrolled = {"seat-cert.pem": "seat-a/seat-cert.pem", "seat-key.pem": "seat-a/seat-key.pem"}
+    mtls = dict(TAVRIN_INTRODUCTION_PUBLIC_KEY="AUTHORITY/mtls_public_key", TAVRIN_CA_FILE="AUTHORITY/mtls_ca_file",
+                TAVRIN_INTRODUCTION_SERVICE_URL="MTLS_IP/fixed-id/intro-w-mtls/at/%d" % ISSUED)
+    trust += [
+        Case("introduction_enrolled_seat", ["introduction"], env=mtls, credential=enrolled),
+        Case("introduction_ed25519_seat", ["introduction"], env=mtls,
+             credential={"seat-cert.pem": "seat-a-ed25519/seat-cert.pem", "seat-key.pem": "seat-a-ed25519/seat-key.pem"}),
+        Case("introduction_seat_without_credential", ["introduction"], env=mtls),
+        Case("introduction_other_seats_credential", ["introduction"], env=mtls,
+             credential={"seat-cert.pem": "seat-b/seat-cert.pem", "seat-key.pem": "seat-b/seat-key.pem"}),
+        Case("introduction_key_without_certificate", ["introduction"], env=mtls,
+             credential={"seat-key.pem": "seat-a/seat-key.pem"}),
+        Case("introduction_certificate_without_key", ["introduction"], env=mtls,
+             credential={"seat-cert.pem": "seat-a/seat-cert.pem"}),
+        Case("introduction_key_not_pem", ["introduction"], env=mtls,
+             credential={"seat-cert.pem": "seat-a/seat-cert.pem", "seat-key.pem": "seat-a/seat.json"}),
+    ]
     introduction = [
         Case("introduction_fetched", ["introduction"], env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL=fixed)),
         Case("introduction_pretty", ["introduction"],
@@ -145,6 +165,8 @@ def resolve(text, fixtures, keys, authority):
         return '"%s"' % resolve(text[1:-1], fixtures, keys, authority)
     if text.startswith("SERVICE/"):
         return "https://localhost:%d/%s" % (authority["port"], text[len("SERVICE/"):])
+    if text.startswith("MTLS_IP/"):
+        return "https://127.0.0.1:%d/%s" % (authority["mtls_port"], text[len("MTLS_IP/"):])
     if text.startswith("SERVICE_IP/"):
         return "https://127.0.0.1:%d/%s" % (authority["port"], text[len("SERVICE_IP/"):])
     if text.startswith("AUTHORITY/"):
@@ -181,7 +203,7 @@ class Runner:
         return subprocess.run(["sh", WINE_RUN] + command, input=stdin, capture_output=True, env=full, cwd=self.cwd,
                               timeout=120)
 
-    def fresh_store(self, seat):
+    def fresh_store(self, seat, credential, enrolled):
         shutil.rmtree(os.path.join(self.store, "Tavrin"), ignore_errors=True)
         shutil.rmtree(self.cwd, ignore_errors=True)
         os.makedirs(self.cwd)
@@ -189,6 +211,9 @@ class Runner:
             os.makedirs(os.path.join(self.store, "Tavrin"))
             with open(os.path.join(self.store, "Tavrin", "seat.json"), "w") as f:
                 f.write(SEAT)
+        for name, source in credential.items():
+            shutil.copyfile(os.path.join(enrolled, source), os.path.join(self.store, "Tavrin", name))
+            os.chmod(os.path.join(self.store, "Tavrin", name), 0o600)
 
     def run(self, args, env, stdin):
         env = dict({"TAVRIN_STUN_HOST": "127.0.0.1"}, **env)
@@ -204,7 +229,11 @@ class Runner:
             # Wine's own report of a thread whose call into wineserver fails as the process ends
             # (the engine's runtime threads are still running then); Windows has no such line.
             text = without_wine_notes(text)
-            # The store's paths: the folder, then Windows' separators after it.
+            # The store's paths: the folder, then Windows' separators after it; also as an error's
+            # quoted text shows them, each backslash doubled.
+            doubled = self.store_shown.replace("\\", "\\\\")
+            text = re.sub(re.escape(doubled) + r'[^\n"]*',
+                          lambda m: STORE + m.group(0)[len(doubled):].replace("\\\\", "/"), text)
             text = re.sub(re.escape(self.store_shown) + r"[^\n]*",
                           lambda m: STORE + m.group(0)[len(self.store_shown):].replace("\\", "/"), text)
         return text.replace(self.store_shown, STORE)
@@ -218,6 +247,15 @@ class Runner:
                     with open(path, "rb") as f:
                         files[label + "/" + os.path.relpath(path, base)] = ACCEPTED_AT.sub(b"<TIME>", f.read())
         return files
+
+
+AUTHORITY = os.path.join(SOURCE, "tools", "introduction_authority.py")
+
+
+def enrol(state_dir, enrolled, seat_id, folder, *options):
+    """Seat credential files from the authority's client CA, in enrolled/folder."""
+    subprocess.run(["/usr/bin/python3", AUTHORITY, "enrol", "--state-dir", state_dir, "--store",
+                    os.path.join(enrolled, folder), "--seat-id", seat_id, *options], check=True, stdout=subprocess.DEVNULL)
 
 
 ACCEPTED_AT = re.compile(rb'(?<="accepted_at_unix": )[0-9]+')
@@ -251,11 +289,11 @@ def compare(case, linux, windows):
 class LocalAuthority:
     """tools/introduction_authority.py on a port of its own, for as long as the cases run."""
 
-    def __init__(self, state_dir):
+    def __init__(self, state_dir, *options):
         # Issued at ISSUED and valid to 2100, so that a fixed time still verifies today.
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SOURCE, "tools", "introduction_authority.py"), "--state-dir", state_dir,
-             "--lifetime", str(4_102_444_800 - ISSUED)], stdout=subprocess.PIPE)
+            ["/usr/bin/python3", AUTHORITY, "--state-dir", state_dir, "--lifetime", str(4_102_444_800 - ISSUED), *options],
+            stdout=subprocess.PIPE)
 
     def __enter__(self):
         return json.loads(self.process.stdout.readline())
@@ -285,21 +323,27 @@ def main():
         runners = {"linux": Runner(os.path.abspath(args.linux_program), os.path.join(work, "linux"), False),
                    "windows": Runner(os.path.abspath(args.windows_program), os.path.join(work, "windows"), True)}
         chosen = [c for c in cases(signed) if not args.only or c.name in args.only]
-        with LocalAuthority(os.path.join(work, "authority")) as authority:
+        mtls_state, enrolled = os.path.join(work, "authority-mtls"), os.path.join(work, "enrolled")
+        enrol(mtls_state, enrolled, "seat-a", "seat-a")
+        enrol(mtls_state, enrolled, "seat-a", "seat-a-ed25519", "--key-type", "ed25519")
+        enrol(mtls_state, enrolled, "seat-b", "seat-b")
+        with LocalAuthority(os.path.join(work, "authority")) as authority, \
+                LocalAuthority(mtls_state, "--require-seat-certificate") as mtls:
             beyond_ascii = os.path.join(work, "Zo\u00eb \u4e2d \u2713")
             os.makedirs(beyond_ascii)
             authority["ca_file_beyond_ascii"] = shutil.copy(authority["ca_file"], beyond_ascii)
-            failures = run_cases(chosen, runners, fixtures, keys, authority)
+            authority.update(mtls_port=mtls["port"], mtls_public_key=mtls["public_key"], mtls_ca_file=mtls["ca_file"])
+            failures = run_cases(chosen, runners, fixtures, keys, authority, enrolled)
     print("%d of %d cases give the same output" % (len(chosen) - failures, len(chosen)))
     return 1 if failures else 0
 
 
-def run_cases(chosen, runners, fixtures, keys, authority):
+def run_cases(chosen, runners, fixtures, keys, authority, enrolled):
     failures = 0
     for case in chosen:
         results = {}
         for system, runner in runners.items():
-            runner.fresh_store(case.seat)
+            runner.fresh_store(case.seat, case.credential, enrolled)
             env = {k: resolve(v, fixtures, keys, authority) for k, v in case.env.items()}
             if case.before:
                 runner.run([resolve(a, fixtures, keys, authority) for a in case.before], env, b"")
