@@ -17,3 +17,10 @@ add_test(NAME go_module_notices
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/docs/go_module_notices_test.py
                  ${CMAKE_SOURCE_DIR}/tools/go_module_notices.py ${GO_EXECUTABLE})
 set_tests_properties(go_module_notices PROPERTIES LABELS docs)
+
+# One home per fact: README.md short, the settings' names the same in the manual page, settings.h
+# and the front end, no sentence of the manual's reference sections repeated in README.md or doc/,
+# every doc/ page linked from README.md and every relative link reaching its file and heading.
+add_test(NAME docs_one_home
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/docs/docs_one_home_test.py ${CMAKE_SOURCE_DIR})
+set_tests_properties(docs_one_home PROPERTIES LABELS docs)
