@@ -248,18 +248,45 @@ def subject_alternative_name(name):
     return x509.IPAddress(address) if address is not None else x509.DNSName(name)
 
 
+def reusable_certificate(cert_path, key_path, names):
+    """Whether the certificate and key a previous start left are a pair, still valid for a day, and
+    for exactly these names: then the seats keep trusting the ca.pem they were given."""
+    try:
+        with open(cert_path, "rb") as f:
+            cert = x509.load_pem_x509_certificate(f.read())
+        with open(key_path, "rb") as f:
+            key = serialization.load_pem_private_key(f.read(), password=None)
+        san = cert.extensions.get_extension_for_class(x509.SubjectAlternativeName).value
+    except (OSError, ValueError, x509.ExtensionNotFound):
+        return False
+    public = serialization.PublicFormat.SubjectPublicKeyInfo
+    if key.public_key().public_bytes(serialization.Encoding.PEM, public) != \
+            cert.public_key().public_bytes(serialization.Encoding.PEM, public):
+        return False
+    tomorrow = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=1)
+    not_after = cert.not_valid_after.replace(tzinfo=datetime.timezone.utc)  # naive, in UTC
+    return not_after > tomorrow and list(san) == [subject_alternative_name(n) for n in names]
+
+
+def replace_file(path, data, mode):
+    temporary = "%s.%d.tmp" % (path, os.getpid())
+    write_new(temporary, data, mode)
+    os.replace(temporary, path)
+
+
 def write_self_signed_certificate(cert_path, key_path, names):
+    """The service's certificate for `names`, made unless a previous start left one for them."""
+    if reusable_certificate(cert_path, key_path, names):
+        return
     key = ec.generate_private_key(ec.SECP256R1())
     cert = (
-        self_signed(key, "Local introduction authority", days=7)
+        self_signed(key, "Local introduction authority", days=365)
         .add_extension(x509.SubjectAlternativeName([subject_alternative_name(n) for n in names]), critical=False)
         .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
         .sign(key, hashes.SHA256())
     )
-    with open(cert_path, "wb") as f:
-        f.write(cert.public_bytes(serialization.Encoding.PEM))
-    with open(key_path, "wb") as f:
-        f.write(private_key_pem(key))
+    replace_file(key_path, private_key_pem(key), 0o600)
+    replace_file(cert_path, cert.public_bytes(serialization.Encoding.PEM), 0o644)
 
 
 class Behaviour:
@@ -562,7 +589,7 @@ def main(argv=None):
         key = signer.load_private_key(key_path)
     else:
         key = signer.generate_private_key()
-        signer.save_private_key(key, key_path)
+        write_new(key_path, private_key_pem(key), 0o600)
 
     names = args.name or list(DEFAULT_NAMES)
     if is_one_address(args.host) and args.host not in names:
