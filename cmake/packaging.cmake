@@ -1,8 +1,10 @@
 # What `cmake --install` puts where, and the packages CPack makes of it.
 #
-# Linux: the program in bin, its manual page (gzipped) in share/man/man1, and in
-# share/doc/tavrin-m47-k2d-e the README, LICENSE, THIRD_PARTY_NOTICES and the Debian copyright
-# file and changelog; `cpack -G DEB` in the build directory makes the Debian package of it.
+# Linux: the program in bin, and beside it tavrin-m47-k2d-e-authority, a link to the introduction
+# authority, which is kept with the signer it imports in share/tavrin-m47-k2d-e; both manual pages
+# (gzipped) in share/man/man1, and in share/doc/tavrin-m47-k2d-e the README, LICENSE,
+# THIRD_PARTY_NOTICES and the Debian copyright file and changelog; `cpack -G DEB` in the build
+# directory makes the Debian package of it.
 # Windows: the program and README, LICENSE and THIRD_PARTY_NOTICES side by side; `cpack` makes
 # a ZIP of them.
 
@@ -25,15 +27,26 @@ else()
   # the same text gives the same bytes); other systems read them that way too.
   find_program(GZIP_EXECUTABLE gzip REQUIRED)
   set(TAVRIN_MAN_PAGE ${CMAKE_BINARY_DIR}/doc/${TAVRIN_PACKAGE_NAME}.1)
+  set(TAVRIN_AUTHORITY_MAN_PAGE ${CMAKE_BINARY_DIR}/doc/${TAVRIN_PACKAGE_NAME}-authority.1)
   configure_file(doc/${TAVRIN_PACKAGE_NAME}.1 ${TAVRIN_MAN_PAGE} @ONLY)
+  configure_file(doc/${TAVRIN_PACKAGE_NAME}-authority.1 ${TAVRIN_AUTHORITY_MAN_PAGE} @ONLY)
   configure_file(packaging/debian/changelog ${CMAKE_BINARY_DIR}/doc/changelog COPYONLY)
   add_custom_command(
-    OUTPUT ${TAVRIN_MAN_PAGE}.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz
-    COMMAND ${GZIP_EXECUTABLE} -9nkf ${TAVRIN_MAN_PAGE} ${CMAKE_BINARY_DIR}/doc/changelog
-    DEPENDS ${TAVRIN_MAN_PAGE} ${CMAKE_BINARY_DIR}/doc/changelog
-    COMMENT "Compressing the manual page and the changelog")
-  add_custom_target(tavrin_compressed_docs ALL DEPENDS ${TAVRIN_MAN_PAGE}.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
-  install(FILES ${TAVRIN_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    OUTPUT ${TAVRIN_MAN_PAGE}.gz ${TAVRIN_AUTHORITY_MAN_PAGE}.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    COMMAND ${GZIP_EXECUTABLE} -9nkf ${TAVRIN_MAN_PAGE} ${TAVRIN_AUTHORITY_MAN_PAGE} ${CMAKE_BINARY_DIR}/doc/changelog
+    DEPENDS ${TAVRIN_MAN_PAGE} ${TAVRIN_AUTHORITY_MAN_PAGE} ${CMAKE_BINARY_DIR}/doc/changelog
+    COMMENT "Compressing the manual pages and the changelog")
+  add_custom_target(tavrin_compressed_docs ALL
+                    DEPENDS ${TAVRIN_MAN_PAGE}.gz ${TAVRIN_AUTHORITY_MAN_PAGE}.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+  install(FILES ${TAVRIN_MAN_PAGE}.gz ${TAVRIN_AUTHORITY_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The introduction authority finds its signer beside the file the link leads to. The link is
+  # relative, as Debian wants one within /usr.
+  install(PROGRAMS tools/introduction_authority.py tools/introduction_signer.py
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/${TAVRIN_PACKAGE_NAME})
+  file(CREATE_LINK ../share/${TAVRIN_PACKAGE_NAME}/introduction_authority.py
+       ${CMAKE_BINARY_DIR}/${TAVRIN_PACKAGE_NAME}-authority SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/${TAVRIN_PACKAGE_NAME}-authority DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${TAVRIN_DOCS} ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
           ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -51,7 +64,11 @@ STUN server to cross NAT routers.
 
 It also fetches, shows, scans (with a V4L2 camera), presents, accepts and
 declines the authority-signed introductions that make two seats contacts,
-kept in a local store. All output is KEY=VALUE status lines.]])
+kept in a local store. All output is KEY=VALUE status lines.
+
+tavrin-m47-k2d-e-authority is an introduction authority to run for seats on
+one or more machines: an HTTPS service that signs their introductions, and
+the enrolment of seats with client certificates.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)  # the build keeps its debugging information; the packages do not
@@ -68,7 +85,8 @@ else()
   # The libraries the program links, found by dpkg-shlibdeps, and libcurl, which it loads with
   # dlopen() on the first HTTPS request (libcurl.so.4 is in libcurl4).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+  # The introduction authority runs on Debian's Python and its cryptography module.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, python3, python3-cryptography")
   # xdg-open shows add-intercom's QR picture; zenity asks scan-intercom's question on the desktop
   # (without it the question is asked on the terminal).
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, xdg-utils")

@@ -1,24 +1,31 @@
 #!/usr/bin/python3
-"""A local introduction authority: an HTTPS service on 127.0.0.1 that answers
-POST /v1/introduction/create with a freshly signed AlmAuthorizedIntroduction for the seat named in
-the request body {"seat_id": "..."}.
+"""An introduction authority: an HTTPS service that answers POST /v1/introduction/create with a
+freshly signed AlmAuthorizedIntroduction for the seat named in the request body
+{"seat_id": "..."}. Seats on other machines reach it when it listens on an address of theirs
+(--host, --name); the tests start it on 127.0.0.1.
 
-    introduction_authority.py [--state-dir DIR] [--port N] [--key KEYFILE] [--issuer X]
+    introduction_authority.py [--host ADDRESS] [--port N] [--name NAME]... [--tls-cert FILE
+                              [--tls-key FILE]] [--state-dir DIR] [--key KEYFILE] [--issuer X]
                               [--entitlement Y] [--lifetime S] [--require-seat-certificate]
                               [--verbose]
     introduction_authority.py enrol --state-dir DIR --store STORE --seat-id ID
                               [--key-type ecdsa-p256|ed25519] [--days N]
 
-On start it makes a self-signed certificate for 127.0.0.1 and localhost (DIR/ca.pem, the file a
-client trusts) and, unless --key names an existing key file, a new Ed25519 authority key
-(DIR/authority-key.pem). When it listens it prints one JSON line on stdout and writes the same
-object to DIR/authority.json:
-    {"port": N, "url": "https://127.0.0.1:N", "public_key": "<base64>", "ca_file": "DIR/ca.pem",
+It listens on --host (127.0.0.1) and --port (one the system picks). Unless --tls-cert names a
+certificate of one's own, on start it makes a self-signed certificate (DIR/ca.pem, the file a
+client trusts; its key DIR/tls-key.pem) for the --name values, DNS names or IP addresses
+(127.0.0.1 and localhost without any), and for --host when that is one address. Unless --key
+names an existing key file it makes a new Ed25519 authority key (DIR/authority-key.pem), which
+later starts with the same DIR keep. When it listens it prints one JSON line on stdout and writes the
+same object to DIR/authority.json:
+    {"port": N, "url": "https://NAME:N", "public_key": "<base64>", "ca_file": "DIR/ca.pem",
      "pid": P}
-Every request is appended as one JSON line to DIR/requests.jsonl (path, content type, body, and
-the common name of the client certificate the seat presented, or null), and every TCP connection
-accepted as one line to DIR/connections.jsonl, before any TLS. It runs until it is stopped
-(SIGTERM or SIGINT).
+NAME is the first --name, else --host when that is one address, else 127.0.0.1. url, public_key
+and ca_file are a seat's TAVRIN_INTRODUCTION_SERVICE_URL, TAVRIN_INTRODUCTION_PUBLIC_KEY and
+TAVRIN_CA_FILE. Every request is appended as one JSON line to DIR/requests.jsonl (path, content
+type, body, and the common name of the client certificate the seat presented, or null), and every
+TCP connection accepted as one line to DIR/connections.jsonl, before any TLS. It runs until it is
+stopped (SIGTERM or SIGINT).
 
 Seat certificates. The authority keeps a client CA in DIR (client-ca.pem, the CA's certificate;
 client-ca-key.pem, its key followed by that certificate), made when first needed. `enrol` issues a
@@ -58,6 +65,7 @@ import ipaddress
 import json
 import os
 import signal
+import socket
 import ssl
 import sys
 import tempfile
@@ -71,7 +79,10 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed25519
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The signer sits beside this file; installed, this file is reached through a link in the
+# program folder, and nothing is compiled into the folder the package owns.
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+sys.dont_write_bytecode = True
 import introduction_signer as signer  # noqa: E402
 
 ENDPOINT = "/v1/introduction/create"
@@ -172,14 +183,30 @@ def issue_seat_certificate(ca_key, ca_cert, seat_id, key_type, days):
     return key, cert
 
 
+def enrol_parser():
+    parser = argparse.ArgumentParser(
+        prog=os.path.basename(sys.argv[0]) + " enrol",
+        description="Provision a seat: write its seat.json and a seat certificate and key, issued by "
+                    "the authority's client CA, into the seat's local store. A seat is enrolled once; "
+                    "the store keeps the files.",
+        epilog="The authority must then be started with the same --state-dir and, to answer only "
+               "enrolled seats, --require-seat-certificate.")
+    parser.add_argument("--state-dir", required=True, metavar="DIR",
+                        help="the authority's state folder, which keeps the client CA (made on first use)")
+    parser.add_argument("--store", required=True,
+                        help="the seat's local store: the folder LOCALAPPDATA names, then Tavrin "
+                             "(made if missing)")
+    parser.add_argument("--seat-id", required=True, metavar="ID",
+                        help="the seat's id: written to seat.json and named by the certificate (CN=ID)")
+    parser.add_argument("--key-type", choices=["ecdsa-p256", "ed25519"], default="ecdsa-p256",
+                        help="the seat key's type (default: %(default)s)")
+    parser.add_argument("--days", type=int, default=365, metavar="N",
+                        help="the certificate's validity in days (default: %(default)s)")
+    return parser
+
+
 def enrol(argv):
-    parser = argparse.ArgumentParser(prog="introduction_authority.py enrol",
-                                     description="Issue a seat certificate into a seat's local store.")
-    parser.add_argument("--state-dir", required=True)
-    parser.add_argument("--store", required=True, help="the seat's local store, LOCALAPPDATA/Tavrin")
-    parser.add_argument("--seat-id", required=True)
-    parser.add_argument("--key-type", choices=["ecdsa-p256", "ed25519"], default="ecdsa-p256")
-    parser.add_argument("--days", type=int, default=365)
+    parser = enrol_parser()
     args = parser.parse_args(argv)
     if not args.seat_id.strip():
         parser.error("--seat-id must not be blank")
@@ -209,23 +236,57 @@ def enrol(argv):
     return 0
 
 
-def write_self_signed_certificate(cert_path, key_path):
+def ip_address_or_none(text):
+    try:
+        return ipaddress.ip_address(text)
+    except ValueError:
+        return None
+
+
+def subject_alternative_name(name):
+    address = ip_address_or_none(name)
+    return x509.IPAddress(address) if address is not None else x509.DNSName(name)
+
+
+def reusable_certificate(cert_path, key_path, names):
+    """Whether the certificate and key a previous start left are a pair, still valid for a day, and
+    for exactly these names: then the seats keep trusting the ca.pem they were given."""
+    try:
+        with open(cert_path, "rb") as f:
+            cert = x509.load_pem_x509_certificate(f.read())
+        with open(key_path, "rb") as f:
+            key = serialization.load_pem_private_key(f.read(), password=None)
+        san = cert.extensions.get_extension_for_class(x509.SubjectAlternativeName).value
+    except (OSError, ValueError, x509.ExtensionNotFound):
+        return False
+    public = serialization.PublicFormat.SubjectPublicKeyInfo
+    if key.public_key().public_bytes(serialization.Encoding.PEM, public) != \
+            cert.public_key().public_bytes(serialization.Encoding.PEM, public):
+        return False
+    tomorrow = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=1)
+    not_after = cert.not_valid_after.replace(tzinfo=datetime.timezone.utc)  # naive, in UTC
+    return not_after > tomorrow and list(san) == [subject_alternative_name(n) for n in names]
+
+
+def replace_file(path, data, mode):
+    temporary = "%s.%d.tmp" % (path, os.getpid())
+    write_new(temporary, data, mode)
+    os.replace(temporary, path)
+
+
+def write_self_signed_certificate(cert_path, key_path, names):
+    """The service's certificate for `names`, made unless a previous start left one for them."""
+    if reusable_certificate(cert_path, key_path, names):
+        return
     key = ec.generate_private_key(ec.SECP256R1())
     cert = (
-        self_signed(key, "Local introduction authority", days=7)
-        .add_extension(
-            x509.SubjectAlternativeName(
-                [x509.IPAddress(ipaddress.ip_address("127.0.0.1")), x509.DNSName("localhost")]
-            ),
-            critical=False,
-        )
+        self_signed(key, "Local introduction authority", days=365)
+        .add_extension(x509.SubjectAlternativeName([subject_alternative_name(n) for n in names]), critical=False)
         .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
         .sign(key, hashes.SHA256())
     )
-    with open(cert_path, "wb") as f:
-        f.write(cert.public_bytes(serialization.Encoding.PEM))
-    with open(key_path, "wb") as f:
-        f.write(private_key_pem(key))
+    replace_file(key_path, private_key_pem(key), 0o600)
+    replace_file(cert_path, cert.public_bytes(serialization.Encoding.PEM), 0o644)
 
 
 class Behaviour:
@@ -407,6 +468,8 @@ class TlsServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
     def __init__(self, address, handler, context, authority):
+        if ":" in address[0]:
+            self.address_family = socket.AF_INET6
         super().__init__(address, handler)
         self.context = context
         self.authority = authority
@@ -422,21 +485,102 @@ class TlsServer(http.server.ThreadingHTTPServer):
         super().finish_request(tls, client_address)
 
 
+DEFAULT_NAMES = ["127.0.0.1", "localhost"]
+
+
+def service_parser():
+    prog = os.path.basename(sys.argv[0])
+    parser = argparse.ArgumentParser(
+        usage="%(prog)s [options]\n       %(prog)s enrol --state-dir DIR --store STORE --seat-id ID [options]",
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="""\
+An introduction authority: an HTTPS service that signs each seat's introduction
+with its Ed25519 key. It runs until it is stopped (Ctrl+C or SIGTERM).
+
+When it listens it prints one JSON line (also written to DIR/authority.json).
+Each seat takes three settings from it:
+  url         TAVRIN_INTRODUCTION_SERVICE_URL
+  public_key  TAVRIN_INTRODUCTION_PUBLIC_KEY
+  ca_file     TAVRIN_CA_FILE (copy the file to the seat's machine)
+
+"%(prog)s enrol --help" tells how a seat is provisioned with a
+certificate from the authority's client CA.""" % {"prog": prog},
+        epilog="""\
+Two machines, A and B, and the authority on a third that both reach at
+192.0.2.10 (TCP port 8443 open to them):
+  %(prog)s enrol --state-dir auth --store seat-a/Tavrin --seat-id seat-a
+  %(prog)s enrol --state-dir auth --store seat-b/Tavrin --seat-id seat-b
+  %(prog)s --state-dir auth --host 0.0.0.0 --name 192.0.2.10 \\
+      --port 8443 --require-seat-certificate
+Copy the folder seat-a to A and seat-b to B, and auth/ca.pem to both. On A:
+  export LOCALAPPDATA=$PWD/seat-a TAVRIN_CA_FILE=$PWD/ca.pem \\
+      TAVRIN_INTRODUCTION_SERVICE_URL=https://192.0.2.10:8443 \\
+      TAVRIN_INTRODUCTION_PUBLIC_KEY=<the JSON line's public_key>
+and the same on B with seat-b.""" % {"prog": prog})
+    parser.add_argument("--host", default="127.0.0.1", metavar="ADDRESS",
+                        help="the address to listen on: 0.0.0.0 (or ::) for every interface, so that "
+                             "other machines reach it, or one address of this machine "
+                             "(default: %(default)s, this machine only)")
+    parser.add_argument("--port", type=int, default=0, metavar="N",
+                        help="the TCP port to listen on (default: one the system picks; the JSON line "
+                             "says which)")
+    parser.add_argument("--name", action="append", default=[], metavar="NAME",
+                        help="a DNS name or IP address by which the seats reach this service, written "
+                             "into the self-signed certificate; may be given more than once; the first "
+                             "is the url's host (default: 127.0.0.1 and localhost; the --host address, "
+                             "when it is one, is always added)")
+    parser.add_argument("--tls-cert", metavar="FILE",
+                        help="serve this certificate (PEM, the chain after it) instead of a self-signed "
+                             "one; ca_file is then this file")
+    parser.add_argument("--tls-key", metavar="FILE",
+                        help="the --tls-cert certificate's key (PEM, unencrypted; default: read from "
+                             "the --tls-cert file)")
+    parser.add_argument("--state-dir", metavar="DIR",
+                        help="the folder of the authority's key, certificates, client CA and logs; "
+                             "start it again with the same one to keep its public key and seats "
+                             "(default: a new temporary folder)")
+    parser.add_argument("--key", metavar="KEYFILE",
+                        help="the Ed25519 signing key (PEM), made there when missing (default: "
+                             "DIR/authority-key.pem)")
+    parser.add_argument("--issuer", default="alm-local", metavar="X",
+                        help="the alm_issuer_id every introduction is signed with (default: %(default)s)")
+    parser.add_argument("--entitlement", default="entitlement-local", metavar="Y",
+                        help="the seat_entitlement_id every introduction is signed with "
+                             "(default: %(default)s)")
+    parser.add_argument("--lifetime", type=int, default=300, metavar="SECONDS",
+                        help="how long an introduction stays valid after it is issued: present, accept "
+                             "and decline refuse it after that (default: %(default)s, 5 minutes)")
+    parser.add_argument("--require-seat-certificate", action="store_true",
+                        help="answer only seats presenting a certificate of the client CA (see enrol) "
+                             "that names them")
+    parser.add_argument("--verbose", action="store_true", help="log each request on standard error")
+    return parser
+
+
+def is_one_address(host):
+    address = ip_address_or_none(host)
+    return address is not None and not address.is_unspecified
+
+
+def url_host(name):
+    address = ip_address_or_none(name)
+    return "[%s]" % name if address is not None and address.version == 6 else name
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if argv[:1] == ["enrol"]:
         return enrol(argv[1:])
-    parser = argparse.ArgumentParser(description="Local HTTPS introduction authority.")
-    parser.add_argument("--state-dir")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--key", help="Ed25519 key file to use (made when missing)")
-    parser.add_argument("--issuer", default="alm-local")
-    parser.add_argument("--entitlement", default="entitlement-local")
-    parser.add_argument("--lifetime", type=int, default=300)
-    parser.add_argument("--require-seat-certificate", action="store_true",
-                        help="answer only seats presenting a certificate of the client CA that names them")
-    parser.add_argument("--verbose", action="store_true")
+    parser = service_parser()
     args = parser.parse_args(argv)
+    if args.lifetime <= 0:
+        parser.error("--lifetime must be a positive number of seconds")
+    if args.tls_key and not args.tls_cert:
+        parser.error("--tls-key goes with --tls-cert")
+    if args.tls_cert and args.name:
+        parser.error("--name goes into the self-signed certificate; --tls-cert brings its own names")
+    if ip_address_or_none(args.host) is None:
+        parser.error("--host must be an IP address: %r" % args.host)
 
     state_dir = args.state_dir or tempfile.mkdtemp(prefix="introduction-authority-")
     os.makedirs(state_dir, exist_ok=True)
@@ -445,13 +589,20 @@ def main(argv=None):
         key = signer.load_private_key(key_path)
     else:
         key = signer.generate_private_key()
-        signer.save_private_key(key, key_path)
+        write_new(key_path, private_key_pem(key), 0o600)
 
-    cert_path = os.path.join(state_dir, "ca.pem")
-    tls_key_path = os.path.join(state_dir, "tls-key.pem")
-    write_self_signed_certificate(cert_path, tls_key_path)
+    names = args.name or list(DEFAULT_NAMES)
+    if is_one_address(args.host) and args.host not in names:
+        names.append(args.host)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert_path, tls_key_path)
+    if args.tls_cert:
+        cert_path = args.tls_cert
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+    else:
+        cert_path = os.path.join(state_dir, "ca.pem")
+        tls_key_path = os.path.join(state_dir, "tls-key.pem")
+        write_self_signed_certificate(cert_path, tls_key_path, names)
+        context.load_cert_chain(cert_path, tls_key_path)
     client_ca_file = None
     if args.require_seat_certificate:
         _, _, client_ca_file = client_ca(state_dir)
@@ -460,11 +611,17 @@ def main(argv=None):
 
     authority = Authority(key, args.issuer, args.entitlement, args.lifetime, state_dir,
                           args.require_seat_certificate)
-    server = TlsServer(("127.0.0.1", args.port), make_handler(authority, args.verbose), context, authority)
+    server = TlsServer((args.host, args.port), make_handler(authority, args.verbose), context, authority)
     port = server.server_address[1]
+    if args.name:
+        shown = args.name[0]
+    elif is_one_address(args.host):
+        shown = args.host
+    else:
+        shown = "127.0.0.1"
     info = {
         "port": port,
-        "url": "https://127.0.0.1:%d" % port,
+        "url": "https://%s:%d" % (url_host(shown), port),
         "public_key": signer.public_key_b64(key),
         "ca_file": os.path.abspath(cert_path),
         "pid": os.getpid(),

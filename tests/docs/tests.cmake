@@ -1,8 +1,13 @@
-# The manual page as it is installed (version filled in), linted by groff and mandoc.
+# The manual pages as they are installed (version filled in), linted by groff and mandoc.
 if(TAVRIN_MAN_PAGE)
   add_test(NAME man_page_lint
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/man_page_lint.sh ${TAVRIN_MAN_PAGE})
   set_tests_properties(man_page_lint PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
+endif()
+if(TAVRIN_AUTHORITY_MAN_PAGE)
+  add_test(NAME authority_man_page_lint
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/man_page_lint.sh ${TAVRIN_AUTHORITY_MAN_PAGE})
+  set_tests_properties(authority_man_page_lint PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
 endif()
 
 # The package takes its version from the CMake project, and Debian wants the changelog's newest

@@ -2,7 +2,8 @@
 # The Debian package as a user meets it: made by `cpack -G DEB` in BUILD_DIR (default: build), it
 # is installed with apt-get, the installed program runs (the front end without a role, and
 # `present` of a freshly signed introduction), the installed (stripped) program passes
-# hardening-check, man finds its page, and after `apt-get purge` nothing of it is left. Needs root and changes the machine's packages; CI runs it after the tests.
+# hardening-check, the installed authority explains itself and introduces an enrolled seat, man
+# finds both pages, and after `apt-get purge` nothing of it is left. Needs root and changes the machine's packages; CI runs it after the tests.
 #
 #     tests/package/install_purge.sh [BUILD_DIR]
 set -euo pipefail
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 name=tavrin-m47-k2d-e
 program=/usr/bin/$name
+authority=/usr/bin/$name-authority
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "install_purge.sh needs root (it installs and purges a package)" >&2; exit 77; }
@@ -18,7 +20,12 @@ if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed'; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+authority_pid=""
+cleanup() {
+    if [ -n "$authority_pid" ]; then kill "$authority_pid" 2>/dev/null; wait "$authority_pid" 2>/dev/null; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 rm -f "$build"/"$name"_*.deb  # one made before a version change would be a second candidate
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack -G DEB in $build"; }
@@ -37,7 +44,7 @@ echo "installed: $(wc -l <"$work/files") paths"
 [ "$(command -v "$name")" = "$program" ] || fail "$name on PATH is $(command -v "$name"), not $program"
 depends=$(dpkg-query -W -f='${Depends}' "$name")
 recommends=$(dpkg-query -W -f='${Recommends}' "$name")
-for needed in libcurl4 libsodium23 libopus0; do
+for needed in libcurl4 libsodium23 libopus0 python3 python3-cryptography; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$recommends" = "zenity, xdg-utils" ] || fail "Recommends: $recommends"
@@ -73,6 +80,27 @@ page=$(man -w "$name") || fail "man -w $name found nothing"
 [ "$page" = "/usr/share/man/man1/$name.1.gz" ] || fail "man -w $name: $page"
 MANWIDTH=80 man "$name" 2>/dev/null | grep -q 'TAVRIN_INTRODUCTION_PUBLIC_KEY' || fail "man $name does not show the page"
 echo "installed program, front end, present and manual page: PASS"
+
+# The authority: on PATH, its help, its manual page, and a seat it enrolled is introduced.
+[ "$(command -v "$name-authority")" = "$authority" ] || fail "$name-authority on PATH is $(command -v "$name-authority")"
+"$authority" --help >"$work/out" 2>"$work/err" || fail "$authority --help: exit status $?: $(cat "$work/err")"
+grep -q 'TAVRIN_INTRODUCTION_SERVICE_URL' "$work/out" && grep -q -- '--lifetime' "$work/out" ||
+    fail "$authority --help: $(cat "$work/out")"
+page=$(man -w "$name-authority") || fail "man -w $name-authority found nothing"
+[ "$page" = "/usr/share/man/man1/$name-authority.1.gz" ] || fail "man -w $name-authority: $page"
+MANWIDTH=80 man "$name-authority" 2>/dev/null | grep -q -- '--require-seat-certificate' || fail "man $name-authority does not show the page"
+"$authority" enrol --state-dir "$work/auth" --store "$work/seat/Tavrin" --seat-id seat-package >/dev/null ||
+    fail "$authority enrol"
+"$authority" --state-dir "$work/auth" --require-seat-certificate >"$work/authority.out" 2>"$work/authority.err" &
+authority_pid=$!
+for _ in $(seq 300); do [ -s "$work/authority.out" ] && break; sleep 0.1; done
+read -r url key ca < <(/usr/bin/python3 -c 'import json, sys; a = json.load(sys.stdin); print(a["url"], a["public_key"], a["ca_file"])' <"$work/authority.out") ||
+    fail "the installed authority did not start: $(cat "$work/authority.err")"
+LOCALAPPDATA=$work/seat TAVRIN_INTRODUCTION_SERVICE_URL=$url TAVRIN_INTRODUCTION_PUBLIC_KEY=$key TAVRIN_CA_FILE=$ca \
+    "$program" introduction >"$work/out" 2>"$work/err" || fail "introduction from the installed authority: $(cat "$work/err")"
+grep -qx 'SIGNED_INTRODUCTION_PERSISTED=PASS' "$work/out" || fail "introduction: $(cat "$work/out")"
+kill "$authority_pid"; wait "$authority_pid" 2>/dev/null || true; authority_pid=""
+echo "installed authority, its help, manual page and an introduction: PASS"
 
 # Hardened as Debian's own packages are: hardening-check says "yes" on every line.
 bash tests/hardening/hardening_check.sh "$program" || fail "hardening-check $program"
