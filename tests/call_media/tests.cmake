@@ -90,3 +90,8 @@ set_tests_properties(call_media_one_network call_media_two_nats call_media_two_n
                      call_media_interop_we_offer_handshake_loss call_media_interop_we_answer_handshake_loss
                      call_media_peer_sends_silence call_media_peer_stops_early call_media_peer_without_track
                      PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400 LABELS network)
+# A peer killed (SIGKILL) once the call is connected, in either role: the survivor ends by itself
+# with one error line naming the silent peer, never with the result block.
+add_test(NAME call_media_peer_killed
+         COMMAND ${CALL_MEDIA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/call_media/peer_killed_test.py ${CALL_MEDIA_PROGRAM})
+set_tests_properties(call_media_peer_killed PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS network)

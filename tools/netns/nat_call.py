@@ -149,15 +149,18 @@ class Side:
 
 
 def run_call(offer_ns, offer_command, answer_ns, answer_command, directory, env, limit=180, answer_delay=0,
-             offer_delay=0, carry_offer=shutil.copy):
+             offer_delay=0, carry_offer=shutil.copy, on_start=None):
     """Runs both sides to their end and returns (offer side, answer side). `offer_delay` and
     `answer_delay` are how long the operator takes to carry each file once it is written (seconds);
     `limit` does not count them. `carry_offer(written, carried)` puts the offer file where the
-    answering side reads it (a plain copy unless a test changes it on the way)."""
+    answering side reads it (a plain copy unless a test changes it on the way). `on_start(offer,
+    answer)` is called once both sides have started, for a test that watches them as they run."""
     deadline = time.monotonic() + limit + offer_delay + answer_delay
     answer = Side("answer", answer_ns, answer_command, os.path.join(directory, "answer"), env)
     offer = Side("offer", offer_ns, offer_command, os.path.join(directory, "offer"), env)
     try:
+        if on_start:
+            on_start(offer, answer)
         if offer.wait_line("COPY k2d-offer.json TO ANSWER MACHINE.", deadline):
             time.sleep(offer_delay)
             carry_offer(os.path.join(offer.directory, "k2d-offer.json"), os.path.join(answer.directory, "carried-offer.json"))
