@@ -333,7 +333,13 @@ def main():
             os.makedirs(beyond_ascii)
             authority["ca_file_beyond_ascii"] = shutil.copy(authority["ca_file"], beyond_ascii)
             authority.update(mtls_port=mtls["port"], mtls_public_key=mtls["public_key"], mtls_ca_file=mtls["ca_file"])
-            failures = run_cases(chosen, runners, fixtures, keys, authority, enrolled)
+            try:
+                failures = run_cases(chosen, runners, fixtures, keys, authority, enrolled)
+            finally:
+                # The Windows store is the prefix's own, which other tests start from: it is left
+                # as it was found, without this run's seat and credential.
+                for runner in runners.values():
+                    shutil.rmtree(os.path.join(runner.store, "Tavrin"), ignore_errors=True)
     print("%d of %d cases give the same output" % (len(chosen) - failures, len(chosen)))
     return 1 if failures else 0
 
