@@ -54,6 +54,12 @@ std::string escape_debug(std::string_view text);
 // Escapes only control characters (C0, DEL, C1) in the same form; everything else is unchanged.
 std::string escape_controls(std::string_view text);
 
+// Control characters as escape_controls writes them, and each byte that is not part of a UTF-8
+// character as \xNN (two lower-case hexadecimal digits). For an error line, which must be UTF-8
+// whatever outside text it repeats (a JSON reader quotes the bytes it stopped at, in whatever
+// encoding the file was saved). Well-formed UTF-8 is unchanged.
+std::string escape_for_line(std::string_view text);
+
 // For a text a person reads in a dialog or at a terminal, where it must show what it holds: control
 // characters as escape_controls writes them, and in the \u{hex} form also the bidirectional
 // controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the line and paragraph

@@ -1,8 +1,6 @@
 #include "core/status_line.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/output_contract.h"
+#include "core/standard_stream.h"
 
 namespace tavrin {
 namespace {
@@ -19,51 +18,31 @@ std::mutex& stdout_lock() {
     return m;
 }
 
-std::atomic<void (*)()> lost_output_cleanup{nullptr};
-
 // Called with the output lock held, so no other thread writes after the failure. Other threads
 // may be in the middle of anything: the process ends without running destructors.
-Error lost_output_error(int error) {
-#ifdef _WIN32
-    // The C runtime keeps the Windows error of the write that failed beside its own errno: the
-    // number every other error on Windows carries.
-    if (_doserrno != 0) return Error::os(std::error_code(static_cast<int>(_doserrno), std::system_category()));
-#endif
-    return Error::os(error == 0 ? EIO : error);
-}
-
-[[noreturn]] void end_run_on_lost_stdout(int error) {
-    const std::string line = contract::error_line(lost_output_error(error).diagnostic());
+[[noreturn]] void end_run_on_lost_stdout(std::error_code error) {
+    const std::string line = contract::error_line(Error::os(error).diagnostic());
     // Whether standard error took the line or not, the run ends here: nothing is left to report a
     // failed write to.
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    (void)std::fflush(stderr);
-    if (auto cleanup = lost_output_cleanup.load()) cleanup();
+    (void)write_standard_stream(StandardStream::Error, line);
     std::_Exit(contract::exit_failed);
 }
 
-void write_locked(std::FILE* stream, std::string_view text) {
+void write_locked(StandardStream stream, std::string_view text) {
     std::lock_guard lock(stdout_lock());
-    errno = 0;
-#ifdef _WIN32
-    _doserrno = 0;
-#endif
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    const bool flushed = std::fflush(stream) == 0;
-    if (stream == stdout && !(written && flushed)) end_run_on_lost_stdout(errno);
+    const std::error_code error = write_standard_stream(stream, text);
+    if (error && stream == StandardStream::Output) end_run_on_lost_stdout(error);
 }
 
 class StandardOutputSink final : public StatusSink {
 public:
-    void write(std::string_view text) override { write_locked(stdout, text); }
+    void write(std::string_view text) override { write_locked(StandardStream::Output, text); }
 };
 
 StandardOutputSink standard_output_sink;
 std::atomic<StatusSink*> current_sink{&standard_output_sink};
 
 }  // namespace
-
-void set_lost_output_cleanup(void (*cleanup)()) { lost_output_cleanup.store(cleanup); }
 
 ScopedStatusSink::ScopedStatusSink(StatusSink& sink) : previous_(current_sink.exchange(&sink)) {}
 
@@ -80,6 +59,6 @@ void status_line(std::string_view key, unsigned long long value) { status_line(k
 
 void write_stdout(std::string_view text) { current_sink.load()->write(text); }
 
-void write_stderr(std::string_view text) { write_locked(stderr, text); }
+void write_stderr(std::string_view text) { write_locked(StandardStream::Error, text); }
 
 }  // namespace tavrin

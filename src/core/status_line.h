@@ -33,11 +33,6 @@ private:
     StatusSink* previous_;
 };
 
-// Sets what runs just before a run ends on lost standard output: that end skips the atexit
-// handlers, since other threads may be anywhere. For undoing process-wide changes to the system
-// (a console's code pages); it must be safe to call from any thread at any time.
-void set_lost_output_cleanup(void (*cleanup)());
-
 // Writes "KEY=VALUE\n". Control characters in the value are written escaped, so one value can
 // never forge further lines; plain values are written unchanged.
 void status_line(std::string_view key, std::string_view value);

@@ -62,6 +62,18 @@ std::string sha256_hex(std::string_view bytes) {
     return out;
 }
 
+std::optional<std::string_view> unicode_form_other_than_utf8(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return "UTF-8 with byte-order mark";
+    if (bytes.size() < 2) return std::nullopt;
+    if (bytes.starts_with("\xFF\xFE")) return "UTF-16LE";
+    if (bytes.starts_with("\xFE\xFF")) return "UTF-16BE";
+    // An ASCII character in UTF-16: its code and a NUL, in the order of the form.
+    const auto first = static_cast<unsigned char>(bytes[0]), second = static_cast<unsigned char>(bytes[1]);
+    if (first != 0 && first < 0x80 && second == 0) return "UTF-16LE";
+    if (first == 0 && second != 0 && second < 0x80) return "UTF-16BE";
+    return std::nullopt;
+}
+
 void append_hex(std::string& out, std::uint64_t value, int digits, HexCase letters) {
     const std::string_view symbols = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += symbols[(value >> shift) & 0xFU];

@@ -2,6 +2,7 @@
 // Small text helpers shared by every subsystem.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ std::string lower_role_word(std::string_view word);
 
 // 64 lower-case hexadecimal digits of the SHA-256 of the bytes.
 std::string sha256_hex(std::string_view bytes);
+
+// The name of the encoding a text file was saved in when it is a Unicode form other than plain
+// UTF-8, as Windows tools write them: "UTF-16LE" or "UTF-16BE" (by its byte-order mark, or without
+// one by the NUL bytes of its first character when that is ASCII, as a JSON file's is), or
+// "UTF-8 with byte-order mark". Nothing for any other bytes, UTF-8 without a mark among them.
+std::optional<std::string_view> unicode_form_other_than_utf8(std::string_view bytes);
 
 enum class HexCase { Lower, Upper };
 

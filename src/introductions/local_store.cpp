@@ -1,5 +1,6 @@
 #include "introductions/local_store.h"
 
+#include "core/path_text.h"
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "introductions/local_files.h"
@@ -18,6 +19,8 @@ Result<std::string> LocalStore::seat_id() const {
         if (is_absent(file)) return fail_code("LOCAL_SEAT_NOT_PROVISIONED");
         return fail(bytes.error());
     }
+    if (auto encoding = unicode_form_other_than_utf8(*bytes))
+        return fail_code("LOCAL_SEAT_FILE_WRONG_ENCODING:" + path_text(file) + ":" + std::string(*encoding));
     return parse_seat_file(*bytes);
 }
 

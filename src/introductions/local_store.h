@@ -40,9 +40,10 @@ public:
     std::filesystem::path inbound_dir() const { return root_ / "Introductions" / "Inbound"; }
     std::filesystem::path outbound_dir() const { return root_ / "Introductions" / "Outbound"; }
 
-    // This seat's id from seat.json ({"seat_id": "<non-blank>"}), read afresh at each call:
-    // "LOCAL_SEAT_NOT_PROVISIONED", seat_file_limit's codes, the reader's error or
-    // "LOCAL_SEAT_INVALID".
+    // This seat's id from seat.json ({"seat_id": "<non-blank>"}, UTF-8 without a byte-order mark),
+    // read afresh at each call: "LOCAL_SEAT_NOT_PROVISIONED", seat_file_limit's codes,
+    // "LOCAL_SEAT_FILE_WRONG_ENCODING:<path>:<encoding>" for a file saved as UTF-16 or with a
+    // UTF-8 byte-order mark (as Windows tools save text), the reader's error or "LOCAL_SEAT_INVALID".
     Result<std::string> seat_id() const;
 
 private:

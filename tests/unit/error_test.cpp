@@ -53,10 +53,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
                    "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
                    "\\u{61c}\\u{200e}\\u{200f}\\u{202a}\\u{202b}\\u{202c}\\u{202d}"},
+        // Forms of UTF-8 a decoder must refuse: a longer form than the character needs (a hidden
+        // slash), a surrogate, beyond U+10FFFF, cut short. Each byte on its own is stray.
+        EscapeCase{"Overlong", "\xe0\x80\xaf", "\\u{e0}\\u{80}\\u{af}", "\xe0\x80\xaf",
+                   "\\u{e0}\\u{80}\\u{af}"},
+        EscapeCase{"Surrogate", "\xed\xa0\x80", "\\u{ed}\\u{a0}\\u{80}", "\xed\xa0\x80",
+                   "\\u{ed}\\u{a0}\\u{80}"},
+        EscapeCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\u{f4}\\u{90}\\u{80}\\u{80}", "\xf4\x90\x80\x80",
+                   "\\u{f4}\\u{90}\\u{80}\\u{80}"},
+        EscapeCase{"CutShort", "\xe6\x97", "\\u{e6}\\u{97}", "\xe6\x97", "\\u{e6}\\u{97}"},
         // Their neighbours are ordinary characters.
         EscapeCase{"NeighboursOfTheControls", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
                    "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
                    "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"}),
+    [](const auto& info) { return info.param.name; });
+
+// An error line repeats outside text (a JSON reader quotes the bytes it stopped at): what is not
+// UTF-8 shows as \xNN, so the line is UTF-8 whatever encoding the file was saved in.
+struct LineCase {
+    std::string name;
+    std::string input;
+    std::string line;
+};
+
+class ErrorLineEscaping : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ErrorLineEscaping, ShowsBytesThatAreNotUtf8AsHex) {
+    EXPECT_EQ(escape_for_line(GetParam().input), GetParam().line);
+    EXPECT_EQ(Error::component(GetParam().input).diagnostic(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Error, ErrorLineEscaping,
+    ::testing::Values(
+        LineCase{"Utf8Unchanged", "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 C:\\x",
+                 "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 C:\\x"},
+        LineCase{"ControlsAsInStatusLines", "a\nb\x1b", "a\\nb\\u{1b}"},
+        LineCase{"Cp1252", "'\"Zo\xeb\"'", "'\"Zo\\xeb\"'"},
+        // "中文" in GBK: no byte of it starts a well-formed sequence.
+        LineCase{"Gbk", "\xd6\xd0\xce\xc4", "\\xd6\\xd0\\xce\\xc4"},
+        // "Д" in cp1251, then "Ж" in UTF-8: the stray byte alone is escaped.
+        LineCase{"Cp1251BesideUtf8", "\xc4\xd0\x96", "\\xc4\xd0\x96"},
+        LineCase{"Utf16", std::string("{\0\"\0", 4), "{\\0\"\\0"},
+        LineCase{"Overlong", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+        LineCase{"CutShortAtTheEnd", "ab\xf0\x9f\x98", "ab\\xf0\\x9f\\x98"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Error, DiagnosticForms) {

@@ -11,6 +11,7 @@
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
+#include "core/path_text.h"
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
 
@@ -42,9 +43,25 @@ class LocalSeat : public LocalStoreTest, public ::testing::WithParamInterface<Se
 TEST_P(LocalSeat, ReadsANonBlankSeatId) {
     const auto& c = GetParam();
     if (c.seat_file) testing::write_seat_file(dir_.path(), *c.seat_file);
-    auto seat = LocalStore::open(settings_)->seat_id();
-    EXPECT_EQ(seat ? *seat : seat.error().diagnostic(), c.expected);
+    const auto store = LocalStore::open(settings_);
+    auto seat = store->seat_id();
+    std::string expected = c.expected;
+    if (auto at = expected.find("<SEAT>"); at != std::string::npos)
+        expected.replace(at, 6, escape_debug(path_text(store->seat_file())));
+    EXPECT_EQ(seat ? *seat : seat.error().diagnostic(), expected);
 }
+
+// UTF-16 of an ASCII text, with or without its byte-order mark.
+std::string utf16(std::string_view ascii, bool big_endian, bool mark) {
+    std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+const std::string kSeatA = R"({"seat_id":"a"})";
 
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,8 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SeatCase{"NotAString", R"({"seat_id":7})",
                                R"(JSON error: invalid type for "seat_id": expected a string)"},
                       SeatCase{"NoSeatId", R"({"id":"a"})", R"(JSON error: missing member "seat_id")"},
-                      SeatCase{"ByteOrderMark", "\xEF\xBB\xBF{\"seat_id\":\"a\"}",
-                               "JSON error: byte-order mark at line 1, column 1"}),
+                      SeatCase{"NotAscii", "{\"seat_id\":\"Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\"}",
+                               "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
+                      // As Windows tools save text: named with the file, not left to the JSON reader.
+                      SeatCase{"ByteOrderMark", "\xEF\xBB\xBF" + kSeatA,
+                               code_diagnostic("LOCAL_SEAT_FILE_WRONG_ENCODING:<SEAT>:UTF-8 with byte-order mark")},
+                      SeatCase{"Utf16LeWithMark", utf16(kSeatA, false, true),
+                               code_diagnostic("LOCAL_SEAT_FILE_WRONG_ENCODING:<SEAT>:UTF-16LE")},
+                      SeatCase{"Utf16LeWithoutMark", utf16(kSeatA, false, false),
+                               code_diagnostic("LOCAL_SEAT_FILE_WRONG_ENCODING:<SEAT>:UTF-16LE")},
+                      SeatCase{"Utf16BeWithMark", utf16(kSeatA, true, true),
+                               code_diagnostic("LOCAL_SEAT_FILE_WRONG_ENCODING:<SEAT>:UTF-16BE")},
+                      SeatCase{"Utf16BeWithoutMark", utf16(kSeatA, true, false),
+                               code_diagnostic("LOCAL_SEAT_FILE_WRONG_ENCODING:<SEAT>:UTF-16BE")},
+                      // One byte, or a NUL that is not UTF-16's pattern: the JSON reader's own errors.
+                      SeatCase{"OneByte", "{", "JSON error: [json.exception.parse_error.101] parse error at line 1, "
+                                               "column 2: syntax error while parsing object key - unexpected end of "
+                                               "input; expected string literal"},
+                      SeatCase{"NulAfterTwoAsciiBytes", std::string("{ \0", 3), "JSON error: NUL byte at offset 2"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LocalStoreTest, UnsetLocalAppDataIsReported) {

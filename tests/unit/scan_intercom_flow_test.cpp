@@ -319,6 +319,9 @@ TEST_P(ScanPayload, IsCheckedAsJsonThenVerified) {
 INSTANTIATE_TEST_SUITE_P(Payloads, ScanPayload,
                          ::testing::Values(PayloadCase{"PlainText", "hello", false},
                                            PayloadCase{"ByteOrderMark", "\xEF\xBB\xBF{}", false},
+                                           // As Windows tools save text: refused by code, no byte repeated.
+                                           PayloadCase{"Cp1252", "{\"a\":\"Zo\xeb\"}", false},
+                                           PayloadCase{"Utf16Le", std::string("\xFF\xFE{\0}\0", 6), false},
                                            PayloadCase{"TwoValues", "{} {}", false},
                                            PayloadCase{"BareNumber", "42", true},
                                            PayloadCase{"EmptyArray", " [] \n", true},

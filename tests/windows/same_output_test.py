@@ -6,9 +6,10 @@
 Every case runs both programs with the same arguments, standard input and settings, each with a
 fresh local store holding the seat "seat-a", and compares standard output, standard error, the exit
 status and the files written, byte for byte. Two things may differ and are put in a common form
-first: the local store's folder (wine's profile folder against a temporary one; its separators), the
-time a contact was accepted at, and the text of an error the operating system reports (cases that
-expect one name the Windows error number it must carry). WINEPREFIX names the prefix to run in; wine sets LOCALAPPDATA from it.
+first: the local store's folder (wine's profile folder against a temporary one; its separators, also
+as an error code shows them, doubled), the time a contact was accepted at, and the text of an error
+the operating system reports (cases that expect one name the Windows error number it must carry).
+Standard error must be UTF-8 on both, whatever the files read held. WINEPREFIX names the prefix to run in; wine sets LOCALAPPDATA from it.
 """
 
 import argparse
@@ -35,8 +36,9 @@ STORE = "<LOCALAPPDATA>"
 
 class Case:
     """One run: arguments (FIXTURE/NAME is a signed fixture's path), standard input, settings
-    (KEY/NAME is a key of the fixtures), and what else the store holds before it. os_error: the
-    Windows error number the error line must end with, where the two systems word it their own way."""
+    (KEY/NAME is a key of the fixtures), and what else the store holds before it. seat: the seat
+    file's bytes, True for SEAT in UTF-8, False for none. os_error: the Windows error number the
+    error line must end with, where the two systems word it their own way."""
 
     def __init__(self, name, args, stdin=b"", env=None, seat=True, before=None, os_error=None, credential=None):
         self.name, self.args, self.stdin, self.env = name, args, stdin, env or {}
@@ -143,7 +145,29 @@ def cases(fixture_names):
     introduction += [Case("introduction_device_name_" + name, ["introduction"],
                           env=dict(service, TAVRIN_INTRODUCTION_SERVICE_URL="SERVICE/fixed-id/%s/at/%d" % (name, ISSUED)))
                      for name in ("CON", "nul", "Com1", "LPT9")]
-    return front + inbound + answer + introduction + trust
+    # Files saved by Windows tools: in an ANSI code page (cp1252, GBK), in UTF-16 (PowerShell 5.1's
+    # ">"), with a UTF-8 byte-order mark. The seat file names its encoding; the JSON readers' errors
+    # show the bytes that are not UTF-8 as \xNN.
+    seat_in = {"utf16le_mark": b"\xff\xfe" + SEAT.encode("utf-16-le"), "utf16le": SEAT.encode("utf-16-le"),
+               "utf16be_mark": b"\xfe\xff" + SEAT.encode("utf-16-be"), "utf16be": SEAT.encode("utf-16-be"),
+               "utf8_mark": b"\xef\xbb\xbf" + SEAT.encode(), "cp1252": SEAT.replace("seat-a", "Zo\u00eb").encode("cp1252"),
+               "gbk": SEAT.replace("seat-a", "\u4e2d\u6587").encode("gbk")}
+    encodings = [Case("accept_seat_" + name, ["accept", "FIXTURE/valid"], env=key, seat=seat)
+                 for name, seat in seat_in.items()]
+    encodings += [Case("present_" + name, ["present", "FIXTURE/" + name], env=key) for name in ENCODED_INTRODUCTIONS]
+    encodings += [Case("answer_offer_" + name, ["answer"], stdin=b"FIXTURE/%s\n" % name.encode())
+                  for name in ENCODED_OFFERS]
+    return front + inbound + answer + introduction + trust + encodings
+
+
+INTRODUCTION = '{"introduction":{"from_seat_id":"%s"}}'
+OFFER = '{"type":"offer","sdp":"%s"}'
+ENCODED_INTRODUCTIONS = {"encoded_introduction_cp1252": (INTRODUCTION % "Zo\u00eb").encode("cp1252"),
+                         "encoded_introduction_gbk": (INTRODUCTION % "\u4e2d\u6587").encode("gbk"),
+                         "encoded_introduction_utf16": b"\xff\xfe" + (INTRODUCTION % "a").encode("utf-16-le")}
+ENCODED_OFFERS = {"encoded_offer_cp1252": (OFFER % "Zo\u00eb").encode("cp1252"),
+                  "encoded_offer_gbk": (OFFER % "\u4e2d\u6587").encode("gbk"),
+                  "encoded_offer_utf16": b"\xff\xfe" + (OFFER % "v=0").encode("utf-16-le")}
 
 
 def write_extra_fixtures(directory):
@@ -158,6 +182,9 @@ def write_extra_fixtures(directory):
     for name, text in extra.items():
         with open(os.path.join(directory, name + ".json"), "w", encoding="utf-8") as f:
             f.write(text)
+    for name, data in dict(ENCODED_INTRODUCTIONS, **ENCODED_OFFERS).items():
+        with open(os.path.join(directory, name + ".json"), "wb") as f:
+            f.write(data)
 
 
 def resolve(text, fixtures, keys, authority):
@@ -209,8 +236,8 @@ class Runner:
         os.makedirs(self.cwd)
         if seat:
             os.makedirs(os.path.join(self.store, "Tavrin"))
-            with open(os.path.join(self.store, "Tavrin", "seat.json"), "w") as f:
-                f.write(SEAT)
+            with open(os.path.join(self.store, "Tavrin", "seat.json"), "wb") as f:
+                f.write(SEAT.encode() if seat is True else seat)
         for name, source in credential.items():
             shutil.copyfile(os.path.join(enrolled, source), os.path.join(self.store, "Tavrin", name))
             os.chmod(os.path.join(self.store, "Tavrin", name), 0o600)
@@ -265,6 +292,11 @@ OS_ERROR = re.compile(r"^Error: (.*) \(os error (\d+)\)\n$")
 def compare(case, linux, windows):
     """The differences between the two runs, as lines of text; none when they agree."""
     problems = []
+    for system, run in (("Linux", linux), ("Windows", windows)):
+        try:
+            run.stderr.decode("utf-8")
+        except UnicodeDecodeError:
+            problems.append("standard error is not UTF-8 on %s: %r" % (system, run.stderr))
     if linux.returncode != windows.returncode:
         problems.append("exit status %d on Linux, %d on Windows" % (linux.returncode, windows.returncode))
     out_l, out_w = linux.common_out, windows.common_out
@@ -319,7 +351,7 @@ def main():
         with open(os.path.join(fixtures, "keys.json")) as f:
             keys = json.load(f)["base64"]
         signed = sorted(n[:-5] for n in os.listdir(fixtures) if n.endswith(".json") and n != "keys.json"
-                        and not n.startswith(("intro-", "not_json", "answer_kind", "array_one", "no_media")))
+                        and not n.startswith(("intro-", "not_json", "answer_kind", "array_one", "no_media", "encoded_")))
         runners = {"linux": Runner(os.path.abspath(args.linux_program), os.path.join(work, "linux"), False),
                    "windows": Runner(os.path.abspath(args.windows_program), os.path.join(work, "windows"), True)}
         chosen = [c for c in cases(signed) if not args.only or c.name in args.only]

@@ -13,6 +13,12 @@ locales           French, German and Japanese systems (LANG and LC_ALL, locales 
                   Contacts that is a file; the wording is the system's own (not English).
 console           standard input a terminal, so that wine gives the program a console: a path with
                   letters beyond ASCII typed at the prompt reaches the file.
+console_screen    standard output and error a console of the program's own whose code pages are 850
+                  (--console-screen, a helper that makes it and reads its screen back; wine's
+                  console host needs a desktop, on Xvfb): a seat id,
+                  STUN host and store path with letters beyond ASCII, CJK and an emoji show on the
+                  screen as they are, the error line naming that path too, and the console's code
+                  pages are still 850 afterwards; the same run with pipes writes the same lines.
 long_paths        LOCALAPPDATA longer than 260 characters: accept stores the contact there and
                   prints its path.
 resources         the exe's manifest (asInvoker, Windows 10 and 11, longPathAware) and version
@@ -52,7 +58,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
 sys.path.insert(0, HERE)
 import make_fixtures  # noqa: E402
-from devices_test import Checks, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
+from devices_test import Checks, VirtualScreen, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
 from same_output_test import ISSUED, LocalAuthority  # noqa: E402
 from wine_notes import without_wine_notes  # noqa: E402
 
@@ -184,6 +190,67 @@ def test_console(prefix, args, checks, work):
     checks.expect("the prompt was shown", b"ENTER OFFER JSON PATH:" in out, out)
     checks.expect("the typed path reached the file: its JSON error, not a file system error",
                   process.returncode == 1 and text.startswith("Error: ") and "os error" not in text, text)
+
+
+def test_console_screen(prefix, args, checks, work):
+    # Wine's console host draws in a window: the prefix's server runs on a virtual screen.
+    with VirtualScreen() as screen:
+        prefix.restart(screen.display)
+        console_screen_runs(prefix, args, checks, work, screen.display)
+
+
+def console_screen_runs(prefix, args, checks, work, display):
+    fixtures, env = fixtures_in(work)
+    beyond_ascii = "Zo\u00eb \u65e5\u672c \U0001F600"
+    local = "C:\\t\\" + beyond_ascii
+    store = prefix.unix_path(local)
+    os.makedirs(os.path.join(store, "Tavrin"))
+    prefix.reg_add("HKCU\\Volatile Environment", "LOCALAPPDATA", local)
+    env = dict(env, TAVRIN_STUN_HOST="st\u00fcn." + beyond_ascii)
+    seat_file = os.path.join(store, "Tavrin", "seat.json")
+    screen_file = os.path.join(work, "screen.txt")
+
+    def windows_path(path):
+        return prefix.run(["winepath", "-w", path])[1].strip()
+
+    program, introduction = windows_path(args.program), windows_path(os.path.join(fixtures, "valid.json"))
+
+    def on_screen(role):
+        """Exit status, the console's code pages and the screen's rows, for one run in a console."""
+        if os.path.exists(screen_file):
+            os.remove(screen_file)
+        code, out, err = prefix.run([args.console_screen, windows_path(screen_file), program, role, introduction], env,
+                                    display)
+        if code != 0 or not os.path.exists(screen_file):
+            checks.expect("the console helper ran", False, (code, out, err))
+            return None, None, []
+        with open(screen_file, encoding="utf-8") as f:
+            lines = f.read().split("\n")[:-1]
+        return int(lines[0].split()[1]), lines[1], lines[2:]
+
+    with open(seat_file, "w", encoding="utf-8") as f:
+        f.write(json.dumps({"seat_id": beyond_ascii}, ensure_ascii=False))
+    code, pages, rows = on_screen("accept")
+    checks.expect("accept in a console: exit 0", code == 0, (code, rows))
+    checks.expect("the console's code pages are left as they were", pages == "code pages 850 850", pages)
+    for line in ("STUN_SERVER=%s:19302" % env["TAVRIN_STUN_HOST"], "LOCAL_SEAT_ID=" + beyond_ascii):
+        checks.expect("on the screen: " + line, line in rows, rows)
+    checks.expect("on the screen: the contact's path under the store",
+                  any(r.startswith("RELATIONSHIP_PATH=" + local + "\\Tavrin\\Contacts\\") for r in rows), rows)
+
+    # The error line, written to the console as the status lines are; and the same run with pipes.
+    with open(seat_file, "wb") as f:
+        f.write(b"\xff\xfe" + '{"seat_id":"a"}'.encode("utf-16-le"))
+    code, pages, rows = on_screen("accept")
+    wrong = 'Error: Custom { kind: Other, error: "LOCAL_SEAT_FILE_WRONG_ENCODING:%s\\\\Tavrin\\\\seat.json:UTF-16LE" }' % (
+        local.replace("\\", "\\\\"))
+    checks.expect("accept in a console: exit 1, the error line on the screen naming the store's path",
+                  code == 1 and rows and rows[-1] == wrong, (code, rows, wrong))
+    checks.expect("the console's code pages are still 850", pages == "code pages 850 850", pages)
+    piped = run_bytes(prefix, [args.program, "accept", introduction], env)
+    text = without_wine_notes(piped[1] + piped[2]).decode("utf-8", "replace")
+    checks.expect("the same run with pipes writes the same lines, in UTF-8",
+                  piped[0] == 1 and text.split("\n")[:-1] == rows, (piped, rows))
 
 
 def drain(descriptor):
@@ -340,6 +407,7 @@ def test_system_trust(prefix, args, checks, work):
 
 
 TESTS = {"media_foundation": test_media_foundation, "locales": test_locales, "console": test_console,
+         "console_screen": test_console_screen,
          "long_paths": test_long_paths, "planted_dlls": test_planted_dlls, "system_trust": test_system_trust}
 
 
@@ -350,6 +418,7 @@ def main():
     parser.add_argument("--version")
     parser.add_argument("--license")
     parser.add_argument("--planted-dll")
+    parser.add_argument("--console-screen")
     args = parser.parse_args()
     checks = Checks()
     if args.case == "resources":

@@ -1,6 +1,11 @@
 # Scripted tests of the Windows build (label "windows"), run on Linux: the program under wine in
 # this build tree's prefix (TAVRIN_WINE_PREFIX), beside the Linux build's program, given at configure
 # time (scripts/build-windows passes build/tavrin-m47-k2d-e).
+# Runs a program in a console of its own and reads the console's screen back (user_systems_test.py,
+# console_screen).
+add_executable(tavrin_console_screen tests/windows/console_screen.cpp)
+target_compile_options(tavrin_console_screen PRIVATE ${TAVRIN_WARNINGS})
+target_link_options(tavrin_console_screen PRIVATE -municode)
 set(TAVRIN_LINUX_PROGRAM "" CACHE FILEPATH "The Linux build's program, for the tests that compare or pair the two")
 if(NOT TAVRIN_LINUX_PROGRAM)
   return()
@@ -23,11 +28,12 @@ set_tests_properties(windows_same_output_without_media_foundation PROPERTIES LAB
 # Set up as users' systems differ from wine's default prefix: no Media Foundation, other languages,
 # a console, long paths, DLLs planted beside the exe, a root certificate of the user's own; and the
 # exe's resources.
-foreach(case media_foundation locales console long_paths planted_dlls system_trust resources)
+foreach(case media_foundation locales console console_screen long_paths planted_dlls system_trust resources)
   add_test(NAME windows_user_systems_${case}
            COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/user_systems_test.py ${case}
                    --program ${TAVRIN_EXE} --version ${PROJECT_VERSION} --license ${CMAKE_SOURCE_DIR}/LICENSE
-                   --planted-dll $<TARGET_FILE:tavrin_planted_dll>)
+                   --planted-dll $<TARGET_FILE:tavrin_planted_dll>
+                   --console-screen $<TARGET_FILE:tavrin_console_screen>)
   set_tests_properties(windows_user_systems_${case} PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
 endforeach()
 
