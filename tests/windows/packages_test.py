@@ -98,8 +98,9 @@ def test_same_program(args, checks):
                  "MSI: %r\nZIP: %r" % (sorted(in_msi), sorted(in_zip)))
     checks.check("the program in the ZIP is the build folder's", in_zip.get(PROGRAM) == built)
     checks.check("the program in the MSI is the build folder's", in_msi.get(PROGRAM) == built)
-    signed = subprocess.run(["osslsigncode", "extract-signature", "-in", os.path.join(args.build, PROGRAM),
-                             "-out", os.devnull], capture_output=True).returncode == 0
+    with tempfile.TemporaryDirectory(prefix="tavrin-signature-") as work:
+        signed = subprocess.run(["osslsigncode", "extract-signature", "-in", os.path.join(args.build, PROGRAM),
+                                 "-out", os.path.join(work, "signature")], capture_output=True).returncode == 0
     print("(the program is %s)" % ("signed" if signed else "not signed"))
 
     # Per user and without elevation: no ALLUSERS, the summary's word count says no elevation is
