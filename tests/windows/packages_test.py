@@ -18,15 +18,22 @@ msi           under wine, in a copy of the prefix WINEPREFIX names, whose user h
               uninstalled. The user's PATH gets the folder once, then not at all; nothing of the
               program stays; the store is untouched. Then, for a user with a PATH of their own,
               installed and uninstalled again: their entries stay, in front of the folder.
+timestamp     the signing step with a time-stamping service (TAVRIN_SIGN_TIMESTAMP_URL): copies
+              of the program and the MSI signed by cmake/windows_sign.cmake with a throwaway
+              certificate, stamped by a service on loopback (openssl ts behind a small HTTP
+              server), and both signature and stamp verified; the password is in no output.
 """
 
 import argparse
 import glob
 import hashlib
+import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import zipfile
 
 import yaml
@@ -285,7 +292,106 @@ def test_msi(args, checks):
         checks.check("  and it uninstalls", *msiexec("/x", msi, "/qn"))
         checks.check("  leaving the user's entries as they were", path_entries() == own, repr(installed.user_path()))
 
-TESTS = {"same_program": test_same_program, "winget": test_winget, "msi": test_msi}
+TSA_CONFIG = """[tsa]
+default_tsa = stamps
+[stamps]
+serial = %(dir)s/serial
+crypto_device = builtin
+signer_cert = %(dir)s/tsa.pem
+signer_key = %(dir)s/tsa.key
+signer_digest = sha256
+default_policy = 1.3.6.1.4.1.55555.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = yes
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+"""
+
+
+class TimeStampingService:
+    """An RFC 3161 service on loopback: each POSTed request answered by `openssl ts -reply` with a
+    self-signed time-stamping certificate (tsa.pem in the folder given)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.requests = 0
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-sha256",
+                        "-keyout", os.path.join(folder, "tsa.key"), "-out", os.path.join(folder, "tsa.pem"),
+                        "-subj", "/CN=tavrin-m47-k2d-e throwaway time stamps",
+                        "-addext", "extendedKeyUsage=critical,timeStamping"], check=True, capture_output=True)
+        with open(os.path.join(folder, "serial"), "w") as f:
+            f.write("01\n")
+        with open(os.path.join(folder, "tsa.cnf"), "w") as f:
+            f.write(TSA_CONFIG % {"dir": folder})
+        service = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                query = os.path.join(folder, "query.tsq")
+                reply = os.path.join(folder, "reply.tsr")
+                with open(query, "wb") as f:
+                    f.write(self.rfile.read(int(self.headers.get("Content-Length", 0))))
+                done = subprocess.run(["openssl", "ts", "-reply", "-config", os.path.join(folder, "tsa.cnf"),
+                                       "-queryfile", query, "-out", reply], capture_output=True)
+                if done.returncode != 0:
+                    self.send_error(500, done.stderr.decode(errors="replace")[:200])
+                    return
+                service.requests += 1
+                body = read(reply)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_timestamp(args, checks):
+    _, msi, _ = packages(args.build, args.version)
+    with tempfile.TemporaryDirectory(prefix="tavrin-timestamp-") as work:
+        certificates = os.path.join(work, "certificates")
+        subprocess.run(["sh", os.path.join(HERE, "signing_certificate.sh"), certificates], check=True)
+        password = read(os.path.join(certificates, "password")).strip().decode()
+        service = TimeStampingService(work)
+        try:
+            for name, original in [("the program", os.path.join(args.build, PROGRAM)), ("the MSI", msi)]:
+                # An unsigned copy (the build's may be signed already).
+                copy = os.path.join(work, os.path.basename(original))
+                if subprocess.run(["osslsigncode", "remove-signature", "-in", original, "-out", copy],
+                                  capture_output=True).returncode != 0:
+                    shutil.copyfile(original, copy)
+                before = service.requests
+                signed = subprocess.run(
+                    ["cmake", "-DFILE=" + copy, "-DPFX=" + os.path.join(certificates, "signing.p12"),
+                     "-DPASSWORD_FILE=" + os.path.join(certificates, "password"), "-DTIMESTAMP_URL=" + service.url,
+                     "-P", os.path.join(SOURCE, "cmake", "windows_sign.cmake")], capture_output=True, text=True)
+                checks.check("%s: signed and stamped" % name, signed.returncode == 0 and service.requests > before,
+                             signed.stdout + signed.stderr)
+                checks.check("%s: the password is in no output" % name,
+                             password not in signed.stdout + signed.stderr)
+                verified = subprocess.run(["osslsigncode", "verify", "-CAfile", os.path.join(certificates, "ca.pem"),
+                                           "-TSA-CAfile", os.path.join(work, "tsa.pem"), "-in", copy],
+                                          capture_output=True, text=True)
+                checks.check("%s: signature and time stamp verified" % name,
+                             verified.returncode == 0 and "Timestamp Server Signature verification: ok" in verified.stdout,
+                             verified.stdout + verified.stderr)
+        finally:
+            service.close()
+
+
+TESTS = {"same_program": test_same_program, "winget": test_winget, "msi": test_msi, "timestamp": test_timestamp}
 
 
 def main():
