@@ -6,7 +6,8 @@
 # THIRD_PARTY_NOTICES and the Debian copyright file and changelog; `cpack -G DEB` in the build
 # directory makes the Debian package of it.
 # Windows: the program and README, LICENSE and THIRD_PARTY_NOTICES side by side; `cpack` makes
-# a ZIP of them.
+# a ZIP of them. The Windows build also makes that ZIP, an MSI and a winget manifest itself, and
+# signs the program and the MSI (cmake/windows_packages.cmake).
 
 set(TAVRIN_PACKAGE_NAME tavrin-m47-k2d-e)
 set(TAVRIN_PACKAGE_MAINTAINER "Seed 913f03e5 maintainers <maintainers@users.noreply.c-seed-913f03e5.example>"
@@ -71,12 +72,19 @@ one or more machines: an HTTPS service that signs their introductions, and
 the enrolment of seats with client certificates.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)  # the build keeps its debugging information; the packages do not
+# The Linux build keeps its debugging information; the package does not. The Windows program is
+# stripped (and signed) by the build itself, right after linking (cmake/windows_packages.cmake), so
+# that the ZIP and the MSI carry the very file in the build folder.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
+  set(TAVRIN_WINDOWS_ZIP_NAME ${TAVRIN_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_FILE_NAME ${TAVRIN_WINDOWS_ZIP_NAME})
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # <name>_<version>_<architecture>.deb
@@ -94,3 +102,7 @@ else()
 endif()
 
 include(CPack)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(${CMAKE_SOURCE_DIR}/cmake/windows_packages.cmake)
+endif()

@@ -56,3 +56,13 @@ include(${CMAKE_SOURCE_DIR}/tests/windows/windows.cmake)
 add_test(NAME windows_pe_hardening
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/pe_hardening_test.py $<TARGET_FILE:tavrin-m47-k2d-e>)
 set_tests_properties(windows_pe_hardening PROPERTIES LABELS windows)
+
+# The packages the build makes (cmake/windows_packages.cmake): the same program in the build
+# folder, the ZIP and the MSI; the winget manifest's fields and the ZIP's hash; the MSI installed,
+# upgraded and uninstalled under wine; the signing step with a time-stamping service on loopback.
+foreach(case same_program winget msi timestamp)
+  add_test(NAME windows_packages_${case}
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/windows/packages_test.py ${case}
+                   --build ${CMAKE_BINARY_DIR} --version ${PROJECT_VERSION})
+  set_tests_properties(windows_packages_${case} PROPERTIES LABELS windows ENVIRONMENT WINEPREFIX=${TAVRIN_WINE_PREFIX})
+endforeach()
