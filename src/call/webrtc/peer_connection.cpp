@@ -2,6 +2,7 @@
 // DTLS-SRTP, RTP/RTCP and the SDP; this file owns the engine's handle and turns its answers into
 // the program's results.
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -127,8 +128,7 @@ public:
         bool sends_audio = TRY(set_description(false, description));
         // The peer's track counts as arrived once the description announcing it is applied: media
         // only flows after both sides have started sending, which they do only after seeing it.
-        if (sends_audio && !track_reported_) {
-            track_reported_ = true;
+        if (sends_audio && !track_reported_.exchange(true)) {
             events_->handler->on_track(events_->remote_track);
         }
         return {};
@@ -144,8 +144,7 @@ public:
     }
 
     Result<void> close() override {
-        if (closed_) return {};
-        closed_ = true;
+        if (closed_.exchange(true)) return {};
         events_->state_reports.silence();
         auto closed = engine_result("closing", tavrin_peer_close(handle_));
         events_->remote_track->end();
@@ -175,8 +174,10 @@ private:
 
     std::uint64_t handle_;
     std::shared_ptr<PeerEvents> events_;
-    bool track_reported_ = false;
-    bool closed_ = false;
+    // Set once, by whichever thread gets there first: the track is reported, and the engine closed,
+    // once however many threads try.
+    std::atomic<bool> track_reported_ = false;
+    std::atomic<bool> closed_ = false;
 };
 
 }  // namespace
