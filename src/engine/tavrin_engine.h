@@ -36,7 +36,7 @@ enum {
     TAVRIN_EVENT_GATHERING_STATE = 2,  /* value: a TAVRIN_GATHERING_* state */
     TAVRIN_EVENT_RTP_PACKET = 3,       /* data/size: one whole RTP packet */
     TAVRIN_EVENT_TRACK_ENDED = 4,
-    TAVRIN_EVENT_ENGINE_FAULT = 5      /* data/size: what went wrong, UTF-8 text; the connection is lost */
+    TAVRIN_EVENT_ENGINE_FAULT = 5 /* data/size: what went wrong, UTF-8 text; the connection is lost */
 };
 
 /* Peer-connection states. */
@@ -50,19 +50,10 @@ enum {
 };
 
 /* ICE gathering states. The gatherer's own closing is not reported: the connection's is. */
-enum {
-    TAVRIN_GATHERING_NEW = 1,
-    TAVRIN_GATHERING_GATHERING = 2,
-    TAVRIN_GATHERING_COMPLETE = 3
-};
+enum { TAVRIN_GATHERING_NEW = 1, TAVRIN_GATHERING_GATHERING = 2, TAVRIN_GATHERING_COMPLETE = 3 };
 
 /* Kinds of session descriptions. */
-enum {
-    TAVRIN_SDP_OFFER = 1,
-    TAVRIN_SDP_PRANSWER = 2,
-    TAVRIN_SDP_ANSWER = 3,
-    TAVRIN_SDP_ROLLBACK = 4
-};
+enum { TAVRIN_SDP_OFFER = 1, TAVRIN_SDP_PRANSWER = 2, TAVRIN_SDP_ANSWER = 3, TAVRIN_SDP_ROLLBACK = 4 };
 
 /* Receives every event of every peer connection: `peer` is the handle it concerns, `kind` a
  * TAVRIN_EVENT_*, `value` the state for the state events (0 otherwise), `data`/`size` the bytes of
@@ -87,14 +78,14 @@ typedef void (*tavrin_event_sink)(uint64_t peer, int32_t kind, int32_t value, co
 
 /* How to open a peer connection. The texts are read during tavrin_peer_open only. */
 typedef struct {
-    const char* stun_url;      /* "stun:host:port" (the engine resolves the host), or empty for none */
-    const char* host_ips;      /* comma-separated IPv4 addresses ICE may use; empty: every interface */
-    int32_t include_loopback;  /* non-zero: loopback addresses may be host candidates */
+    const char* stun_url;     /* "stun:host:port" (the engine resolves the host), or empty for none */
+    const char* host_ips;     /* comma-separated IPv4 addresses ICE may use; empty: every interface */
+    int32_t include_loopback; /* non-zero: loopback addresses may be host candidates */
     uint8_t payload_type;
     uint32_t clock_rate;
     uint16_t channels;
-    const char* log_level;     /* the engine's own log on standard error: NULL, "" or "off" for none,
-                                  else "error", "warn", "info", "debug" or "trace" */
+    const char* log_level; /* the engine's own log on standard error: NULL, "" or "off" for none,
+                              else "error", "warn", "info", "debug" or "trace" */
 } tavrin_peer_config;
 
 /* The payloads of the codes read in one picture, in reading order: `count` payloads whose bytes
@@ -143,8 +134,7 @@ char* tavrin_peer_create_description(uint64_t handle, int32_t offer, char** sdp)
 /* Applies the description `sdp` of kind `kind` (a TAVRIN_SDP_*) as the local (local != 0) or the
  * remote one. For a valid handle *sends_audio is set, error or not: 1 when a remote description
  * announces audio that the peer sends, else 0. */
-char* tavrin_peer_set_description(uint64_t handle, int32_t local, int32_t kind, const char* sdp,
-                                  int32_t* sends_audio);
+char* tavrin_peer_set_description(uint64_t handle, int32_t local, int32_t kind, const char* sdp, int32_t* sends_audio);
 
 /* The current local description, with its gathered candidates: on success with a description,
  * *kind receives its TAVRIN_SDP_* kind and *sdp its text, which the caller releases with

@@ -89,8 +89,8 @@ public:
     explicit EngineLocalTrack(std::uint64_t peer) : peer_(peer) {}
 
     Result<void> write_rtp(const std::vector<std::uint8_t>& packet) override {
-        return engine_result("writing RTP", tavrin_peer_write_rtp(peer_, packet.data(),
-                                                                  static_cast<std::int32_t>(packet.size())));
+        return engine_result("writing RTP",
+                             tavrin_peer_write_rtp(peer_, packet.data(), static_cast<std::int32_t>(packet.size())));
     }
 
 private:
@@ -110,9 +110,8 @@ public:
     }
 
     Result<std::shared_ptr<LocalTrack>> add_track(const TrackDescription& track) override {
-        TRY_VOID(engine_result("adding the local track",
-                               tavrin_peer_add_track(handle_, track.stream_id.c_str(), track.track_id.c_str(),
-                                                     track.ssrc)));
+        TRY_VOID(engine_result("adding the local track", tavrin_peer_add_track(handle_, track.stream_id.c_str(),
+                                                                               track.track_id.c_str(), track.ssrc)));
         return std::make_shared<EngineLocalTrack>(handle_);
     }
 
@@ -167,8 +166,8 @@ private:
         auto kind = engine_kind(description.type);
         if (!kind) return fail(Error::component("WebRTC: " + what + ": a description of kind Unspecified"));
         std::int32_t sends_audio = 0;
-        TRY_VOID(engine_result(what, tavrin_peer_set_description(handle_, local ? 1 : 0, *kind,
-                                                                 description.sdp.c_str(), &sends_audio)));
+        TRY_VOID(engine_result(
+            what, tavrin_peer_set_description(handle_, local ? 1 : 0, *kind, description.sdp.c_str(), &sends_audio)));
         return sends_audio != 0;
     }
 
