@@ -40,7 +40,9 @@ struct Events : webrtc::Handler {
     void on_ice_gathering_state_change(webrtc::IceGatheringState s) override {
         update([&] { gathered = gathered || s == webrtc::IceGatheringState::Complete; });
     }
-    void on_track(std::shared_ptr<webrtc::RemoteTrack> t) override { update([&] { track = t; }); }
+    void on_track(std::shared_ptr<webrtc::RemoteTrack> t) override {
+        update([&] { track = t; });
+    }
 
     template <class F>
     void update(F f) {
@@ -83,8 +85,8 @@ void describe(webrtc::PeerConnection& peer, Events& events, bool offer) {
 }
 
 std::vector<std::uint8_t> packet(std::uint16_t sequence) {
-    std::vector<std::uint8_t> p{0x80, 111, std::uint8_t(sequence >> 8), std::uint8_t(sequence), 0, 0, 0, 0,
-                                0x13, 0x57, 0x24, 0x68};
+    std::vector<std::uint8_t> p{0x80, 111, std::uint8_t(sequence >> 8), std::uint8_t(sequence), 0, 0, 0, 0, 0x13, 0x57,
+                                0x24, 0x68};
     p.resize(12 + 120, 0x5A);
     return p;
 }

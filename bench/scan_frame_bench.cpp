@@ -19,16 +19,16 @@ using tavrin::PixelFormat;
 
 // An introduction of typical length (about 700 bytes), as the showing seat's QR carries it.
 std::string introduction_payload() {
-    std::string text =
-        R"({"introduction":{"schema":"tavrin-introduction-v1",)"
-        R"("introduction_id":"intro-7f3c9a1e-5b2d-4c8e-9f01-23456789abcd",)"
-        R"("from_seat_id":"seat-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d-front-desk-intercom",)"
-        R"("purpose":"establish-contact","issued_at_unix":1765800000,"expires_at_unix":1765800600,)"
-        R"("nonce":"q9KfL2mX8vT4wZ1nR7pB3cY6hJ0sD5gA-)";
+    std::string text = R"({"introduction":{"schema":"tavrin-introduction-v1",)"
+                       R"("introduction_id":"intro-7f3c9a1e-5b2d-4c8e-9f01-23456789abcd",)"
+                       R"("from_seat_id":"seat-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d-front-desk-intercom",)"
+                       R"("purpose":"establish-contact","issued_at_unix":1765800000,"expires_at_unix":1765800600,)"
+                       R"("nonce":"q9KfL2mX8vT4wZ1nR7pB3cY6hJ0sD5gA-)";
     text += std::string(145, 'n');
-    text += R"("},"alm_issuer_id":"alm-issuer-production-eu-west-1",)"
-            R"("seat_entitlement_id":"entitlement-2f6e1d4c-8b3a-4e9f-a7c5-1d2e3f4a5b6c",)"
-            R"("signature_b64":"n0E3j/jUgGrdCUl9gY2g+dp6mZW+YVnXastMfIzmK7EtduimWlmev1LFZwOyu9CvQc6ZwevOuYaupuZnbBucAA=="})";
+    text +=
+        R"("},"alm_issuer_id":"alm-issuer-production-eu-west-1",)"
+        R"("seat_entitlement_id":"entitlement-2f6e1d4c-8b3a-4e9f-a7c5-1d2e3f4a5b6c",)"
+        R"("signature_b64":"n0E3j/jUgGrdCUl9gY2g+dp6mZW+YVnXastMfIzmK7EtduimWlmev1LFZwOyu9CvQc6ZwevOuYaupuZnbBucAA=="})";
     return text;
 }
 
@@ -39,7 +39,8 @@ enum class Look { Plain, Small, Tilted, Noisy, LowContrast, NoCode };
 
 constexpr std::uint8_t paper = 235;
 
-tavrin::testing::GreyCanvas make_canvas(Look look, std::uint32_t width, std::uint32_t height, const std::string& payload) {
+tavrin::testing::GreyCanvas make_canvas(Look look, std::uint32_t width, std::uint32_t height,
+                                        const std::string& payload) {
     tavrin::testing::GreyCanvas canvas(width, height, paper);
     const std::uint32_t modules = tavrin::testing::qr_size(payload);
     // The code fills about half the picture's height, or for a small one about 15% of its width.
@@ -60,7 +61,8 @@ tavrin::testing::GreyCanvas make_canvas(Look look, std::uint32_t width, std::uin
 CameraFrame make_frame(PixelFormat format, Look look, std::uint32_t width, std::uint32_t height,
                        const std::string& payload) {
     const auto canvas = make_canvas(look, width, height, payload);
-    return format == PixelFormat::Mjpeg ? tavrin::testing::mjpeg_frame(canvas, 80) : tavrin::testing::yuyv_frame(canvas);
+    return format == PixelFormat::Mjpeg ? tavrin::testing::mjpeg_frame(canvas, 80)
+                                        : tavrin::testing::yuyv_frame(canvas);
 }
 
 double median(std::vector<double> values) {
@@ -104,14 +106,14 @@ void scan_frame(benchmark::State& state, PixelFormat format, Look look, std::uin
     state.counters["frame_bytes"] = static_cast<double>(frame.bytes.size());
 }
 
-#define SCAN_BENCHMARKS(look, name)                                                                        \
-    BENCHMARK_CAPTURE(scan_frame, mjpeg_1280x720_##name, PixelFormat::Mjpeg, look, 1280, 720)               \
-        ->Unit(benchmark::kMillisecond);                                                                     \
-    BENCHMARK_CAPTURE(scan_frame, yuyv_1280x720_##name, PixelFormat::Yuyv, look, 1280, 720)                 \
-        ->Unit(benchmark::kMillisecond);                                                                     \
-    BENCHMARK_CAPTURE(scan_frame, mjpeg_1920x1080_##name, PixelFormat::Mjpeg, look, 1920, 1080)             \
-        ->Unit(benchmark::kMillisecond);                                                                     \
-    BENCHMARK_CAPTURE(scan_frame, yuyv_1920x1080_##name, PixelFormat::Yuyv, look, 1920, 1080)               \
+#define SCAN_BENCHMARKS(look, name)                                                             \
+    BENCHMARK_CAPTURE(scan_frame, mjpeg_1280x720_##name, PixelFormat::Mjpeg, look, 1280, 720)   \
+        ->Unit(benchmark::kMillisecond);                                                        \
+    BENCHMARK_CAPTURE(scan_frame, yuyv_1280x720_##name, PixelFormat::Yuyv, look, 1280, 720)     \
+        ->Unit(benchmark::kMillisecond);                                                        \
+    BENCHMARK_CAPTURE(scan_frame, mjpeg_1920x1080_##name, PixelFormat::Mjpeg, look, 1920, 1080) \
+        ->Unit(benchmark::kMillisecond);                                                        \
+    BENCHMARK_CAPTURE(scan_frame, yuyv_1920x1080_##name, PixelFormat::Yuyv, look, 1920, 1080)   \
         ->Unit(benchmark::kMillisecond)
 
 SCAN_BENCHMARKS(Look::Plain, plain);

@@ -33,18 +33,10 @@ set_target_properties(tavrin_unit_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CM
 target_compile_options(tavrin_unit_tests PRIVATE ${TAVRIN_WARNINGS} -Wno-missing-field-initializers)
 target_link_libraries(tavrin_unit_tests PRIVATE ${TAVRIN_LAYER_TARGETS} GTest::gtest GTest::gmock GTest::gtest_main
   JPEG::JPEG PkgConfig::QRCODEGEN)
-# The signed introductions, made by the Python signer when building: a program under wine cannot
-# start it.
-set(fixtures ${CMAKE_BINARY_DIR}/introduction-fixtures)
-add_custom_command(OUTPUT ${fixtures}/keys.json
-                   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/introductions_inbound/make_fixtures.py ${fixtures}
-                   DEPENDS ${CMAKE_SOURCE_DIR}/tests/introductions_inbound/make_fixtures.py
-                           ${CMAKE_SOURCE_DIR}/tools/introduction_signer.py
-                   COMMENT "Signing the introductions the tests read")
-add_custom_target(tavrin_introduction_fixtures DEPENDS ${fixtures}/keys.json)
+include(${CMAKE_SOURCE_DIR}/cmake/introduction_fixtures.cmake)
 add_dependencies(tavrin_unit_tests tavrin_introduction_fixtures)
 target_compile_definitions(tavrin_unit_tests PRIVATE TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  TAVRIN_INTRODUCTION_FIXTURES="${fixtures}")
+  TAVRIN_INTRODUCTION_FIXTURES="${TAVRIN_INTRODUCTION_FIXTURES_DIR}")
 # Listed when ctest runs, not at build time: building needs no wine.
 gtest_discover_tests(tavrin_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 NO_PRETTY_VALUES
   PROPERTIES LABELS windows)

@@ -25,7 +25,8 @@ inline int fuzz_frame(PixelFormat format, const std::uint8_t* data, std::size_t 
     auto u16 = [data](std::size_t at) { return static_cast<std::uint32_t>(data[at] | (data[at + 1] << 8)); };
     const std::uint32_t width = u16(0), height = u16(2), bytes_per_line = u16(4);
     const auto buffer = bytes_of(data + 6, size - 6);
-    check_grey(CameraFrame{width, height, format, platform::packed_frame_bytes(buffer, format, width, height, bytes_per_line)});
+    check_grey(CameraFrame{width, height, format,
+                           platform::packed_frame_bytes(buffer, format, width, height, bytes_per_line)});
     check_grey(CameraFrame{width, height, format, {buffer.begin(), buffer.end()}});
     return 0;
 }

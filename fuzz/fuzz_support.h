@@ -27,9 +27,7 @@ inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-inline std::span<const std::uint8_t> bytes_of(const std::uint8_t* data, std::size_t size) {
-    return {data, size};
-}
+inline std::span<const std::uint8_t> bytes_of(const std::uint8_t* data, std::size_t size) { return {data, size}; }
 
 struct ScratchStore {
     std::filesystem::path base;   // LOCALAPPDATA

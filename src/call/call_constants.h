@@ -7,7 +7,7 @@
 
 namespace tavrin {
 
-inline constexpr std::uint32_t call_ssrc = 324478056;  // 0x13572468, announced for the local track
+inline constexpr std::uint32_t call_ssrc = 324478056;   // 0x13572468, announced for the local track
 inline constexpr std::uint8_t call_payload_type = 111;  // Opus
 inline constexpr int call_sample_rate = 48000;
 inline constexpr int call_channels = 2;

@@ -77,8 +77,9 @@ asio::awaitable<Result<void>> describe_and_gather(webrtc::PeerConnection& peer, 
     co_return publish_local_description(peer, texts);
 }
 
-asio::awaitable<Result<void>> exchange_descriptions(webrtc::PeerConnection& peer, GatherCompleteChannel& gather_complete,
-                                                    CallSide side, const CallDevices& devices) {
+asio::awaitable<Result<void>> exchange_descriptions(webrtc::PeerConnection& peer,
+                                                    GatherCompleteChannel& gather_complete, CallSide side,
+                                                    const CallDevices& devices) {
     if (side == CallSide::Offering) {
         CO_TRY_VOID(co_await describe_and_gather(peer, gather_complete, devices.clock, side, offering_texts));
         co_return apply_remote_file(peer, offering_texts, devices.operator_input);

@@ -19,7 +19,6 @@
 namespace tavrin {
 namespace {
 
-
 asio::awaitable<Result<std::shared_ptr<webrtc::RemoteTrack>>> wait_remote_track(RemoteTrackChannel& tracks,
                                                                                 std::chrono::milliseconds limit) {
     auto received = co_await receive_within(tracks, limit);
@@ -38,8 +37,7 @@ std::shared_ptr<SendResultChannel> spawn_sender(const asio::any_io_executor& wor
     auto done = std::make_shared<SendResultChannel>(workers, 1);
     asio::co_spawn(workers, send_audio(std::move(track), pause, std::move(stop)),
                    [done](const std::exception_ptr& thrown, Result<void> result) {
-                       done->try_send(asio::error_code{},
-                                      task_outcome(thrown, std::move(result), [](const char* what) {
+                       done->try_send(asio::error_code{}, task_outcome(thrown, std::move(result), [](const char* what) {
                                           return Error::component(what ? std::string("send task failed: ") + what
                                                                        : std::string("send task failed"));
                                       }));

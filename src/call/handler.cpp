@@ -26,7 +26,8 @@ void CallHandler::on_peer_connection_state_change(webrtc::PeerConnectionState st
 
 void CallHandler::on_ice_gathering_state_change(webrtc::IceGatheringState state) {
     status_line("ICE_GATHERING_STATE", to_string(state));
-    if (state == webrtc::IceGatheringState::Complete) gather_complete_tx_->try_send(asio::error_code(), std::monostate());
+    if (state == webrtc::IceGatheringState::Complete)
+        gather_complete_tx_->try_send(asio::error_code(), std::monostate());
 }
 
 void CallHandler::on_track(std::shared_ptr<webrtc::RemoteTrack> track) {

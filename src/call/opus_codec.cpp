@@ -8,8 +8,8 @@ namespace tavrin {
 namespace {
 
 Error opus_error(const char* function, int code) {
-    return Error::component(std::string(function) + " failed: " + std::to_string(code) + " (" +
-                            opus_strerror(code) + ")");
+    return Error::component(std::string(function) + " failed: " + std::to_string(code) + " (" + opus_strerror(code) +
+                            ")");
 }
 
 }  // namespace

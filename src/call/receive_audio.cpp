@@ -20,7 +20,8 @@ namespace {
 
 // The track's events cross from the stack's threads into this task through a channel. Its
 // capacity is far above what a call delivers, so an event is dropped only if the peer floods us.
-using TrackEventChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::optional<webrtc::TrackEvent>)>;
+using TrackEventChannel =
+    asio::experimental::concurrent_channel<void(asio::error_code, std::optional<webrtc::TrackEvent>)>;
 constexpr std::size_t track_event_capacity = 4096;
 
 enum class ReadOutcome { Event, Ended, TimedOut };
@@ -47,9 +48,8 @@ Result<void> count_packet(OpusDecoderHandle& decoder, std::span<const std::uint8
     const int per_channel = TRY(decoder.decode(*payload, decoded, call_frame_samples, false));
     const auto values = std::min<std::size_t>(2 * static_cast<std::size_t>(per_channel), decoded.size());
     counters.decoded_samples += 2 * static_cast<std::uint64_t>(per_channel);
-    counters.nonzero_samples += static_cast<std::uint64_t>(
-        std::count_if(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(values),
-                      [](std::int16_t v) { return v != 0; }));
+    counters.nonzero_samples += static_cast<std::uint64_t>(std::count_if(
+        decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(values), [](std::int16_t v) { return v != 0; }));
     return {};
 }
 
@@ -84,9 +84,8 @@ asio::awaitable<Result<void>> receive_from(TrackEventChannel& events, std::chron
 asio::awaitable<Result<void>> receive_audio(std::shared_ptr<webrtc::RemoteTrack> track,
                                             std::chrono::milliseconds read_limit) {
     auto events = std::make_shared<TrackEventChannel>(co_await asio::this_coro::executor, track_event_capacity);
-    track->subscribe([events](std::optional<webrtc::TrackEvent> event) {
-        events->try_send(asio::error_code{}, std::move(event));
-    });
+    track->subscribe(
+        [events](std::optional<webrtc::TrackEvent> event) { events->try_send(asio::error_code{}, std::move(event)); });
     auto result = co_await receive_from(*events, read_limit);
     // Events the stack still delivers after this point are refused by the closed channel; the
     // track is released on return.

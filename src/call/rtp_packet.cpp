@@ -22,8 +22,8 @@ std::vector<std::uint8_t> build_rtp_packet(std::uint8_t payload_type, std::uint1
                                            std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> packet;
     packet.reserve(fixed_header_size + payload.size());
-    packet.push_back(0x80);                  // version 2; P, X clear; CC 0
-    packet.push_back(payload_type & 0x7f);   // marker clear
+    packet.push_back(0x80);                 // version 2; P, X clear; CC 0
+    packet.push_back(payload_type & 0x7f);  // marker clear
     put_u16(packet, sequence_number);
     put_u32(packet, timestamp);
     put_u32(packet, ssrc);

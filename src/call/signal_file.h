@@ -26,7 +26,8 @@ Result<void> write_signal_file(const std::string& path, const webrtc::SessionDes
 Result<webrtc::SessionDescription> parse_signal_file(std::string_view bytes);
 
 // A session description with its candidates is a few kilobytes; nothing valid comes near this.
-inline constexpr ReadLimit signal_file_limit{std::size_t{256} * 1024, "SIGNAL_FILE_TOO_LARGE", "SIGNAL_FILE_NOT_REGULAR"};
+inline constexpr ReadLimit signal_file_limit{std::size_t{256} * 1024, "SIGNAL_FILE_TOO_LARGE",
+                                             "SIGNAL_FILE_NOT_REGULAR"};
 
 // The file system's error, signal_file_limit's codes, or parse_signal_file's.
 Result<webrtc::SessionDescription> read_signal_file(const std::string& path);

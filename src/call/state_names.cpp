@@ -20,11 +20,9 @@ std::string_view name_of(Enum value, const std::array<std::string_view, N>& name
 
 constexpr std::array<std::string_view, 7> peer_connection_state_names = {
     "Unspecified", "New", "Connecting", "Connected", "Disconnected", "Failed", "Closed"};
-constexpr std::array<std::string_view, 4> ice_gathering_state_names = {"Unspecified", "New", "Gathering",
-                                                                       "Complete"};
+constexpr std::array<std::string_view, 4> ice_gathering_state_names = {"Unspecified", "New", "Gathering", "Complete"};
 // Descriptions carry their kind in lower case.
-constexpr std::array<std::string_view, 5> sdp_type_names = {"Unspecified", "offer", "pranswer", "answer",
-                                                            "rollback"};
+constexpr std::array<std::string_view, 5> sdp_type_names = {"Unspecified", "offer", "pranswer", "answer", "rollback"};
 
 }  // namespace
 

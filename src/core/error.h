@@ -74,16 +74,16 @@ std::string escape_for_display(std::string_view text);
 // CO_TRY and CO_TRY_VOID: the same for coroutines, with co_return. g++ 12 fails on a co_await
 // inside CO_TRY's expression (internal compiler error), so await into a local first and CO_TRY
 // that; CO_TRY_VOID takes a co_await directly.
-#define TAVRIN_TRY_WITH(leave, expr)                                          \
-    ({                                                                        \
-        auto _tavrin_r = (expr);                                              \
-        if (!_tavrin_r) leave ::tavrin::fail(std::move(_tavrin_r.error()));   \
-        std::move(*_tavrin_r);                                                \
+#define TAVRIN_TRY_WITH(leave, expr)                                        \
+    ({                                                                      \
+        auto _tavrin_r = (expr);                                            \
+        if (!_tavrin_r) leave ::tavrin::fail(std::move(_tavrin_r.error())); \
+        std::move(*_tavrin_r);                                              \
     })
-#define TAVRIN_TRY_VOID_WITH(leave, expr)                                     \
-    do {                                                                      \
-        auto _tavrin_r = (expr);                                              \
-        if (!_tavrin_r) leave ::tavrin::fail(std::move(_tavrin_r.error()));   \
+#define TAVRIN_TRY_VOID_WITH(leave, expr)                                   \
+    do {                                                                    \
+        auto _tavrin_r = (expr);                                            \
+        if (!_tavrin_r) leave ::tavrin::fail(std::move(_tavrin_r.error())); \
     } while (0)
 #define TRY(expr) TAVRIN_TRY_WITH(return, expr)
 #define TRY_VOID(expr) TAVRIN_TRY_VOID_WITH(return, expr)

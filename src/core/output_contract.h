@@ -40,9 +40,7 @@ inline constexpr std::string_view final_state_block =
 
 // A failed run: one line on standard error, "Error: <diagnostic>", and exit status 1. The
 // program's own codes read as Custom { kind: Other, error: "<CODE>" } in that line.
-inline std::string error_line(std::string_view diagnostic) {
-    return "Error: " + std::string(diagnostic) + "\n";
-}
+inline std::string error_line(std::string_view diagnostic) { return "Error: " + std::string(diagnostic) + "\n"; }
 inline std::string code_diagnostic(std::string_view escaped_code) {
     return "Custom { kind: Other, error: \"" + std::string(escaped_code) + "\" }";
 }

@@ -23,8 +23,8 @@ struct Settings {
     std::string stun_host;
     std::string introduction_service_url;
     std::string introduction_public_key_b64;
-    std::string ca_file;  // empty: the system's trust store
-    std::string engine_log;  // empty or "off": the engine logs nothing
+    std::string ca_file;                                  // empty: the system's trust store
+    std::string engine_log;                               // empty or "off": the engine logs nothing
     std::optional<std::filesystem::path> local_app_data;  // none: the variable is not set
 };
 

@@ -27,8 +27,7 @@ Result<Json> parse_strict_json(std::string_view bytes) {
     };
     try {
         Json value = Json::parse(bytes.begin(), bytes.end(), callback, true, false);
-        if (!duplicate.empty())
-            return fail(Error::component("JSON error: duplicate member \"" + duplicate + "\""));
+        if (!duplicate.empty()) return fail(Error::component("JSON error: duplicate member \"" + duplicate + "\""));
         return value;
     } catch (const Json::exception& e) {
         return fail(Error::component(std::string("JSON error: ") + e.what()));

@@ -83,7 +83,8 @@ Result<void> write_whole_file(const std::filesystem::path& path, std::string_vie
     if (existing == ExistingName::Keep) {
         // A second name for the complete file; an existing name (a dangling link too) is EEXIST.
         // Then the temporary name goes: the file is in place whether or not that works.
-        if (::linkat(folder.get(), temporary.c_str(), folder.get(), name.c_str(), 0) != 0) return fail(Error::os(errno));
+        if (::linkat(folder.get(), temporary.c_str(), folder.get(), name.c_str(), 0) != 0)
+            return fail(Error::os(errno));
         temporary.remove();
     } else {
         if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) return fail(Error::os(errno));

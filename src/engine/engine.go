@@ -1,7 +1,9 @@
-// The engine's C interface, as tavrin_engine.h declares it: the call's WebRTC peer connections
-// (internal/peer, pion/webrtc) named by handles, their events going to one sink registered by the
-// C++ side; and, with the build tag qrreader, the QR reader (qr_reader.go). Nothing here is
-// specific to one operating system.
+// The engine's C interface: the call's WebRTC peer connections (internal/peer, pion/webrtc) named
+// by handles, their events going to one sink registered by the C++ side; and, with the build tag
+// qrreader, the QR reader (qr_reader.go). Nothing here is specific to one operating system.
+//
+// What each exported function does, what the caller owns and on which threads the sink is called
+// are written once, in tavrin_engine.h; the comments here and in qr_reader.go say only how.
 package main
 
 /*
@@ -126,8 +128,6 @@ func tavrin_peer_add_track(h C.uint64_t, streamID, trackID *C.char, ssrc C.uint3
 	}))
 }
 
-// Creates an offer (offer != 0) or an answer; *sdp receives its text.
-//
 //export tavrin_peer_create_description
 func tavrin_peer_create_description(h C.uint64_t, offer C.int32_t, sdp **C.char) *C.char {
 	return cError(onPeer(h, func(p *peer.Peer) error {
@@ -139,9 +139,6 @@ func tavrin_peer_create_description(h C.uint64_t, offer C.int32_t, sdp **C.char)
 	}))
 }
 
-// Applies a description of a TAVRIN_SDP_* kind as the local (local != 0) or remote one. For a
-// remote description, *sends_audio tells whether it announces audio that the peer sends.
-//
 //export tavrin_peer_set_description
 func tavrin_peer_set_description(h C.uint64_t, local C.int32_t, kind C.int32_t, sdp *C.char, sendsAudio *C.int32_t) *C.char {
 	return cError(onPeer(h, func(p *peer.Peer) error {
@@ -154,9 +151,6 @@ func tavrin_peer_set_description(h C.uint64_t, local C.int32_t, kind C.int32_t, 
 	}))
 }
 
-// The current local description (with its gathered candidates) in *kind and *sdp; *sdp stays NULL
-// when there is none yet.
-//
 //export tavrin_peer_local_description
 func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) *C.char {
 	return cError(onPeer(h, func(p *peer.Peer) error {
@@ -170,9 +164,9 @@ func tavrin_peer_local_description(h C.uint64_t, kind *C.int32_t, sdp **C.char) 
 }
 
 //export tavrin_peer_write_rtp
-func tavrin_peer_write_rtp(h C.uint64_t, data unsafe.Pointer, size C.int32_t) *C.char {
+func tavrin_peer_write_rtp(h C.uint64_t, data *C.uint8_t, size C.int32_t) *C.char {
 	return cError(onPeer(h, func(p *peer.Peer) error {
-		return p.WriteRTP(C.GoBytes(data, C.int(size)))
+		return p.WriteRTP(C.GoBytes(unsafe.Pointer(data), C.int(size)))
 	}))
 }
 
@@ -181,8 +175,7 @@ func tavrin_peer_close(h C.uint64_t) *C.char {
 	return cError(onPeer(h, func(p *peer.Peer) error { return p.Close() }))
 }
 
-// Closes the peer connection if needed and forgets the handle; no event names it afterwards. A
-// panic while closing is recovered, and logged, by Release itself.
+// A panic while closing is recovered, and logged, by Release itself.
 //
 //export tavrin_peer_release
 func tavrin_peer_release(h C.uint64_t) {

@@ -1,6 +1,7 @@
 //go:build qrreader
 
-// The QR reader's C interface: a grey picture in, the payload bytes of its codes out.
+// The QR reader's C interface: a grey picture in, the payload bytes of its codes out. What the
+// two functions do is written in tavrin_engine.h (see engine.go).
 package main
 
 /*
@@ -17,12 +18,6 @@ import (
 	"tavrinengine/internal/qr"
 )
 
-// Reads every QR code in an 8-bit grey picture of width × height pixels whose rows start `stride`
-// bytes apart. With try_smaller != 0 a picture that gives nothing is looked at again at a smaller
-// scale. On success *codes holds the payloads (none when no code reads) and NULL is returned;
-// otherwise the error's text, to be freed with tavrin_engine_free. The picture is only read, and
-// only during the call.
-//
 //export tavrin_qr_read
 func tavrin_qr_read(pixels *C.uint8_t, width, height, stride, trySmaller C.int32_t, codes *C.tavrin_qr_codes) *C.char {
 	return cError(func() (err error) {
@@ -40,8 +35,6 @@ func tavrin_qr_read(pixels *C.uint8_t, width, height, stride, trySmaller C.int32
 	}())
 }
 
-// Releases what tavrin_qr_read put in *codes and empties it; an empty one is left as it is.
-//
 //export tavrin_qr_codes_free
 func tavrin_qr_codes_free(codes *C.tavrin_qr_codes) {
 	if codes == nil {

@@ -5,7 +5,8 @@
  * This header is the contract: C and C++ include it and nothing else of the engine. The archive's
  * own generated header (libtavrinengine.h) declares the same functions with cgo's types and
  * without const; tests/engine/engine_header_test.py checks that both name the same functions with
- * the same number of parameters.
+ * the same return and parameter types (const and the parameters' names aside). What each function
+ * does is written here only: the Go code that implements it points here.
  *
  * Conventions for every function below:
  *  - A function that can fail returns NULL on success, or the error's text (UTF-8, NUL-terminated),
@@ -16,7 +17,7 @@
  *    points to is written during the call only. Of the pointers it is given the engine keeps only
  *    the event sink.
  *  - The functions may be called from any thread (cgo attaches the calling thread to the Go
- *    runtime as needed); the event sink, below, says where it is called.
+ *    runtime as needed), but not from the event sink: see below.
  *  - Every number that crosses this interface is one of the constants below: the engine maps the
  *    WebRTC library's own values onto them explicitly and never passes that library's numbering
  *    through. */
@@ -35,7 +36,7 @@ enum {
     TAVRIN_EVENT_GATHERING_STATE = 2,  /* value: a TAVRIN_GATHERING_* state */
     TAVRIN_EVENT_RTP_PACKET = 3,       /* data/size: one whole RTP packet */
     TAVRIN_EVENT_TRACK_ENDED = 4,
-    TAVRIN_EVENT_ENGINE_FAULT = 5      /* data/size: what went wrong, UTF-8 text; the connection is lost */
+    TAVRIN_EVENT_ENGINE_FAULT = 5 /* data/size: what went wrong, UTF-8 text; the connection is lost */
 };
 
 /* Peer-connection states. */
@@ -49,38 +50,42 @@ enum {
 };
 
 /* ICE gathering states. The gatherer's own closing is not reported: the connection's is. */
-enum {
-    TAVRIN_GATHERING_NEW = 1,
-    TAVRIN_GATHERING_GATHERING = 2,
-    TAVRIN_GATHERING_COMPLETE = 3
-};
+enum { TAVRIN_GATHERING_NEW = 1, TAVRIN_GATHERING_GATHERING = 2, TAVRIN_GATHERING_COMPLETE = 3 };
 
 /* Kinds of session descriptions. */
-enum {
-    TAVRIN_SDP_OFFER = 1,
-    TAVRIN_SDP_PRANSWER = 2,
-    TAVRIN_SDP_ANSWER = 3,
-    TAVRIN_SDP_ROLLBACK = 4
-};
+enum { TAVRIN_SDP_OFFER = 1, TAVRIN_SDP_PRANSWER = 2, TAVRIN_SDP_ANSWER = 3, TAVRIN_SDP_ROLLBACK = 4 };
 
 /* Receives every event of every peer connection: `peer` is the handle it concerns, `kind` a
  * TAVRIN_EVENT_*, `value` the state for the state events (0 otherwise), `data`/`size` the bytes of
- * a packet or fault text (NULL/0 otherwise). It is called on threads the engine runs, which may
- * include one that is inside a call into the engine, and may be called for several peers at once
- * from different threads. `data` belongs to the engine and is valid only during the call. The
- * sink must return normally: it must not unwind (no C++ exception or longjmp may leave it). */
+ * a packet or fault text (NULL/0 otherwise). `data` belongs to the engine and is valid only during
+ * the call.
+ *
+ * Where it is called:
+ *  - TAVRIN_GATHERING_GATHERING on the caller's own thread, inside the tavrin_peer_set_description
+ *    that sets the first local description and so starts gathering;
+ *  - every other event on a thread of the Go runtime, for a goroutine of the engine: the WebRTC
+ *    library's for the connection state, the ICE agent's for TAVRIN_GATHERING_COMPLETE, one reader
+ *    per remote track for its packets and its end, a timer's for a fault while sending held packets.
+ * Several peers' events, and one peer's events of different kinds, may arrive at once on different
+ * threads; one peer's packets arrive one at a time, in order.
+ *
+ * The sink must not call any function of this header, for any peer: such a call is not known to
+ * return. The sink may be running inside tavrin_peer_set_description on the same thread, and
+ * tavrin_peer_close and tavrin_peer_release hold the peer's lock while the WebRTC library shuts
+ * down the goroutines the events come from. The sink hands the event on and returns. It must
+ * return normally: it must not unwind (no C++ exception or longjmp may leave it). */
 typedef void (*tavrin_event_sink)(uint64_t peer, int32_t kind, int32_t value, const uint8_t* data, int32_t size);
 
 /* How to open a peer connection. The texts are read during tavrin_peer_open only. */
 typedef struct {
-    const char* stun_url;      /* "stun:host:port" (the engine resolves the host), or empty for none */
-    const char* host_ips;      /* comma-separated IPv4 addresses ICE may use; empty: every interface */
-    int32_t include_loopback;  /* non-zero: loopback addresses may be host candidates */
+    const char* stun_url;     /* "stun:host:port" (the engine resolves the host), or empty for none */
+    const char* host_ips;     /* comma-separated IPv4 addresses ICE may use; empty: every interface */
+    int32_t include_loopback; /* non-zero: loopback addresses may be host candidates */
     uint8_t payload_type;
     uint32_t clock_rate;
     uint16_t channels;
-    const char* log_level;     /* the engine's own log on standard error: NULL, "" or "off" for none,
-                                  else "error", "warn", "info", "debug" or "trace" */
+    const char* log_level; /* the engine's own log on standard error: NULL, "" or "off" for none,
+                              else "error", "warn", "info", "debug" or "trace" */
 } tavrin_peer_config;
 
 /* The payloads of the codes read in one picture, in reading order: `count` payloads whose bytes
@@ -129,8 +134,7 @@ char* tavrin_peer_create_description(uint64_t handle, int32_t offer, char** sdp)
 /* Applies the description `sdp` of kind `kind` (a TAVRIN_SDP_*) as the local (local != 0) or the
  * remote one. For a valid handle *sends_audio is set, error or not: 1 when a remote description
  * announces audio that the peer sends, else 0. */
-char* tavrin_peer_set_description(uint64_t handle, int32_t local, int32_t kind, const char* sdp,
-                                  int32_t* sends_audio);
+char* tavrin_peer_set_description(uint64_t handle, int32_t local, int32_t kind, const char* sdp, int32_t* sends_audio);
 
 /* The current local description, with its gathered candidates: on success with a description,
  * *kind receives its TAVRIN_SDP_* kind and *sdp its text, which the caller releases with

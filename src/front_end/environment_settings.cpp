@@ -39,10 +39,9 @@ std::optional<std::filesystem::path> local_app_data() {
 Settings settings_from_environment() {
     return Settings{
         .stun_host = setting("TAVRIN_STUN_HOST", TAVRIN_DEFAULT_STUN_HOST),
-        .introduction_service_url =
-            setting("TAVRIN_INTRODUCTION_SERVICE_URL", TAVRIN_DEFAULT_INTRODUCTION_SERVICE_URL),
-        .introduction_public_key_b64 =
-            setting("TAVRIN_INTRODUCTION_PUBLIC_KEY", TAVRIN_DEFAULT_INTRODUCTION_PUBLIC_KEY),
+        .introduction_service_url = setting("TAVRIN_INTRODUCTION_SERVICE_URL", TAVRIN_DEFAULT_INTRODUCTION_SERVICE_URL),
+        .introduction_public_key_b64 = setting("TAVRIN_INTRODUCTION_PUBLIC_KEY",
+                                               TAVRIN_DEFAULT_INTRODUCTION_PUBLIC_KEY),
         .ca_file = setting("TAVRIN_CA_FILE", TAVRIN_DEFAULT_CA_FILE),
         .engine_log = setting("TAVRIN_ENGINE_LOG", TAVRIN_DEFAULT_ENGINE_LOG),
         .local_app_data = local_app_data(),

@@ -77,7 +77,8 @@ asio::awaitable<Result<void>> async_main(const std::vector<std::string>& raw_arg
     if (role == "present" || role == "accept" || role == "decline") {
         auto path = exactly_one_path(args);
         if (!path) co_return fail(path.error());
-        if (role == "present") co_return run_present(settings, path_from_text(*path), *devices.clock);  // prints its role line itself
+        if (role == "present")
+            co_return run_present(settings, path_from_text(*path), *devices.clock);  // prints its role line itself
         status_line("ROLE", role);
         if (role == "accept") co_return run_accept(settings, store, path_from_text(*path), *devices.clock);
         co_return run_decline(settings, path_from_text(*path), *devices.clock);

@@ -81,9 +81,9 @@ std::expected<void, AlmIntroductionError> verify_alm_introduction(const AlmAutho
     return {};
 }
 
-std::expected<void, AlmIntroductionError> verify_alm_authorized_introduction(
-    const AlmAuthorizedIntroduction& envelope, std::string_view expected_seat_id, std::uint64_t now,
-    const PublicKey& key) {
+std::expected<void, AlmIntroductionError> verify_alm_authorized_introduction(const AlmAuthorizedIntroduction& envelope,
+                                                                             std::string_view expected_seat_id,
+                                                                             std::uint64_t now, const PublicKey& key) {
     if (auto verified = verify_alm_introduction(envelope, now, key); !verified) return verified;
     if (envelope.introduction.from_seat_id != expected_seat_id)
         return std::unexpected(AlmIntroductionError{AlmIntroductionError::Kind::SeatBindingMismatch});

@@ -52,8 +52,8 @@ std::string signed_payload(const AlmAuthorizedIntroduction& envelope);
 // "INTRODUCTION_PUBLIC_KEY_LENGTH_INVALID" unless it decodes to exactly 32 bytes.
 Result<PublicKey> introduction_public_key(std::string_view base64);
 
-[[nodiscard]] std::expected<void, AlmIntroductionError> verify_alm_introduction(const AlmAuthorizedIntroduction& envelope,
-                                                                  std::uint64_t now, const PublicKey& key);
+[[nodiscard]] std::expected<void, AlmIntroductionError> verify_alm_introduction(
+    const AlmAuthorizedIntroduction& envelope, std::uint64_t now, const PublicKey& key);
 
 [[nodiscard]] std::expected<void, AlmIntroductionError> verify_alm_authorized_introduction(
     const AlmAuthorizedIntroduction& envelope, std::string_view expected_seat_id, std::uint64_t now,

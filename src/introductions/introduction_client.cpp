@@ -34,17 +34,16 @@ std::string introduction_request_body(std::string_view seat_id) {
     return body;
 }
 
-Result<PersistedIntroduction> request_secure_introduction(const Settings& settings,
-                                                          const Result<LocalStore>& store, HttpsPoster& poster,
-                                                          Clock& clock) {
+Result<PersistedIntroduction> request_secure_introduction(const Settings& settings, const Result<LocalStore>& store,
+                                                          HttpsPoster& poster, Clock& clock) {
     // Both of these fail before anything goes on the network.
     const LocalStore opened = TRY(store);
     const std::string seat_id = TRY(opened.seat_id());
     const std::string& base_url = settings.introduction_service_url;
     if (base_url.empty()) return fail_code("INTRODUCTION_SERVICE_URL_NOT_CONFIGURED");
 
-    const HttpsResponse response =
-        TRY(post_as_seat(poster, base_url + std::string(kCreatePath), introduction_request_body(seat_id), opened));
+    const HttpsResponse response = TRY(
+        post_as_seat(poster, base_url + std::string(kCreatePath), introduction_request_body(seat_id), opened));
     if (!is_success_status(response.status))
         return fail_code("INTRODUCTION_HTTP_ERROR:" + std::to_string(response.status) + ":" +
                          std::string(trim_unicode_whitespace(response.body)));

@@ -25,9 +25,8 @@ struct PersistedIntroduction {
 // the clock's time and stores it in the store's outbound folder. The store, the seat id, the
 // service's URL and, when the store holds one, a sound seat credential (seat_credential.h) are
 // needed first: without them nothing goes on the network. The request presents the credential.
-Result<PersistedIntroduction> request_secure_introduction(const Settings& settings,
-                                                          const Result<LocalStore>& store, HttpsPoster& poster,
-                                                          Clock& clock);
+Result<PersistedIntroduction> request_secure_introduction(const Settings& settings, const Result<LocalStore>& store,
+                                                          HttpsPoster& poster, Clock& clock);
 
 // The request body identifying this seat: {"seat_id":"<seat id>"} in compact form.
 std::string introduction_request_body(std::string_view seat_id);

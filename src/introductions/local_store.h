@@ -21,7 +21,8 @@
 namespace tavrin {
 
 // seat.json is a few dozen bytes; nothing valid comes near this.
-inline constexpr ReadLimit seat_file_limit{std::size_t{64} * 1024, "LOCAL_SEAT_FILE_TOO_LARGE", "LOCAL_SEAT_FILE_NOT_REGULAR"};
+inline constexpr ReadLimit seat_file_limit{std::size_t{64} * 1024, "LOCAL_SEAT_FILE_TOO_LARGE",
+                                           "LOCAL_SEAT_FILE_NOT_REGULAR"};
 
 // The store's places. Opened once by the front end and lent to the roles that keep files, as the
 // Result of the open: a role reports an unavailable store only when it first needs the store, so

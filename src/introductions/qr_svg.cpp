@@ -22,8 +22,8 @@ std::vector<qrcodegen::QrSegment> segments_for(std::string_view text) {
 std::optional<QrModules> encode_qr(std::string_view text) {
     try {
         auto code = qrcodegen::QrCode::encodeSegments(segments_for(text), qrcodegen::QrCode::Ecc::MEDIUM,
-                                                      qrcodegen::QrCode::MIN_VERSION,
-                                                      qrcodegen::QrCode::MAX_VERSION, -1, true);
+                                                      qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION,
+                                                      -1, true);
         QrModules symbol;
         symbol.size = code.getSize();
         symbol.dark.reserve(static_cast<size_t>(symbol.size) * symbol.size);

@@ -146,7 +146,8 @@ Result<std::optional<SeatCredential>> read_seat_credential(const LocalStore& sto
     if (no_key) return fail(code_about("LOCAL_SEAT_KEY_MISSING", key_path));
 
     auto certificate = read_whole_file(certificate_path, seat_certificate_limit);
-    if (!certificate) return fail(about_file(certificate.error(), certificate_path, "LOCAL_SEAT_CERTIFICATE_UNREADABLE"));
+    if (!certificate)
+        return fail(about_file(certificate.error(), certificate_path, "LOCAL_SEAT_CERTIFICATE_UNREADABLE"));
     auto key = read_bounded_secret_file(key_path, seat_key_limit, "LOCAL_SEAT_KEY_FILE_OPEN_TO_OTHERS");
     if (!key) return fail(about_file(key.error(), key_path, "LOCAL_SEAT_KEY_UNREADABLE"));
     SeatCredential credential{std::move(*certificate), std::move(*key)};

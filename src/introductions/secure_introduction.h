@@ -44,8 +44,8 @@ void append_compact_string(std::string& out, std::string_view s);
 void append_compact(std::string& out, const SecureIntroduction& introduction);
 
 // The seven rules, in order; the first failure wins.
-[[nodiscard]] std::expected<void, SecureIntroductionError> validate_secure_introduction(const SecureIntroduction& introduction,
-                                                                          std::uint64_t now);
+[[nodiscard]] std::expected<void, SecureIntroductionError> validate_secure_introduction(
+    const SecureIntroduction& introduction, std::uint64_t now);
 
 // The clock's wall time in whole seconds since 1970-01-01 UTC; an error when the clock is set
 // before 1970.

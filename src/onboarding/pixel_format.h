@@ -11,7 +11,7 @@ std::string_view to_string(PixelFormat format);
 
 // The formats the scanner can turn into grey, in order of preference.
 inline constexpr PixelFormat accepted_pixel_formats[] = {
-    PixelFormat::Mjpeg, PixelFormat::Yuyv, PixelFormat::Nv12,
+    PixelFormat::Mjpeg, PixelFormat::Yuyv,   PixelFormat::Nv12,
     PixelFormat::Gray,  PixelFormat::RawRgb, PixelFormat::RawBgr,
 };
 

@@ -80,8 +80,8 @@ Result<void> take_scanned_payload(const Settings& settings, const Result<LocalSt
     status_line("REMOTE_SEAT_ID", introduction.from_seat_id);
     status_line("INTRODUCTION_ID", introduction.introduction_id);
 
-    const DialogAnswer answer =
-        dialog.ask("Tavrin", accept_question(introduction.from_seat_id, introduction.introduction_id));
+    const DialogAnswer answer = dialog.ask("Tavrin",
+                                           accept_question(introduction.from_seat_id, introduction.introduction_id));
     switch (answer.answer) {
         case Answer::Yes: return accept(settings, store, path, clock);
         case Answer::No: return decline(settings, path, clock);

@@ -13,7 +13,6 @@
 #include "onboarding/camera.h"
 #include "onboarding/dialog.h"
 
-
 namespace tavrin {
 
 inline constexpr std::chrono::seconds scan_deadline{120};

@@ -33,8 +33,7 @@ std::optional<CameraMode> fastest_camera_mode(std::span<const CameraMode> modes,
         if (rate == 0) {
             const auto mine = preference(mode.format), theirs = preference(best->format);
             if (mine > theirs) continue;
-            if (mine == theirs &&
-                std::uint64_t(mode.width) * mode.height <= std::uint64_t(best->width) * best->height)
+            if (mine == theirs && std::uint64_t(mode.width) * mode.height <= std::uint64_t(best->width) * best->height)
                 continue;
         }
         best = mode;

@@ -20,7 +20,6 @@ struct CameraMode {
 
 // The fastest mode whose format is accepted. Among equally fast modes the earlier accepted format
 // wins, then the larger picture. Nothing when no mode is in an accepted format.
-std::optional<CameraMode> fastest_camera_mode(std::span<const CameraMode> modes,
-                                              std::span<const PixelFormat> accepted);
+std::optional<CameraMode> fastest_camera_mode(std::span<const CameraMode> modes, std::span<const PixelFormat> accepted);
 
 }  // namespace tavrin::platform

@@ -27,8 +27,7 @@ std::optional<Layout> packed_layout(PixelFormat format, std::uint32_t width, std
 }  // namespace
 
 std::vector<std::uint8_t> packed_frame_bytes(std::span<const std::uint8_t> buffer, PixelFormat format,
-                                             std::uint32_t width, std::uint32_t height,
-                                             std::uint32_t bytes_per_line) {
+                                             std::uint32_t width, std::uint32_t height, std::uint32_t bytes_per_line) {
     const auto layout = packed_layout(format, width, height);
     if (!layout) return {buffer.begin(), buffer.end()};
     const std::size_t stride = std::max<std::size_t>(bytes_per_line, layout->row_bytes);

@@ -88,8 +88,8 @@ Result<HttpsResponse> CurlHttpsPoster::post_json(const std::string& url, std::st
     if (credential) {
         certificate_blob = curl_blob{const_cast<char*>(credential->certificate_chain_pem.data()),
                                      credential->certificate_chain_pem.size(), CURL_BLOB_NOCOPY};
-        key_blob = curl_blob{const_cast<char*>(credential->private_key_pem.data()),
-                             credential->private_key_pem.size(), CURL_BLOB_NOCOPY};
+        key_blob = curl_blob{const_cast<char*>(credential->private_key_pem.data()), credential->private_key_pem.size(),
+                             CURL_BLOB_NOCOPY};
         set(CURLOPT_SSLCERTTYPE, "PEM");
         set(CURLOPT_SSLCERT_BLOB, &certificate_blob);
         set(CURLOPT_SSLKEYTYPE, "PEM");

@@ -84,9 +84,7 @@ public:
 
 }  // namespace
 
-bool desktop_dialog_available() {
-    return (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) && on_path("zenity");
-}
+bool desktop_dialog_available() { return (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) && on_path("zenity"); }
 
 DialogAnswer ask_with_zenity(std::string_view caption, std::string_view text) {
     // The dialog's own diagnostics must not reach our standard output or error.

@@ -8,8 +8,7 @@ namespace {
 
 Error not_available(const char* what, DWORD error) {
     return Error::component("Media Foundation is not available on this system (" + std::string(what) + ": " +
-                            Error::os(std::error_code(static_cast<int>(error), std::system_category())).text() +
-                            ")");
+                            Error::os(std::error_code(static_cast<int>(error), std::system_category())).text() + ")");
 }
 
 Result<HMODULE> system_dll(const wchar_t* name, const char* shown) {

@@ -16,13 +16,13 @@ struct SubtypeForm {
     std::uint32_t subtype;
     PixelFormat format;
     std::uint32_t pixel_bytes;
-    bool dword_rows;            // RGB rows are padded to 4 bytes
+    bool dword_rows;  // RGB rows are padded to 4 bytes
 };
 
 constexpr SubtypeForm subtype_forms[] = {
-    {fourcc("MJPG"), PixelFormat::Mjpeg, 0, false},  {fourcc("YUY2"), PixelFormat::Yuyv, 2, false},
-    {fourcc("NV12"), PixelFormat::Nv12, 1, false},   {d3d_l8, PixelFormat::Gray, 1, false},
-    {d3d_rgb24, PixelFormat::RawBgr, 3, true},       {d3d_xrgb32, PixelFormat::RawBgr, 4, true},
+    {fourcc("MJPG"), PixelFormat::Mjpeg, 0, false}, {fourcc("YUY2"), PixelFormat::Yuyv, 2, false},
+    {fourcc("NV12"), PixelFormat::Nv12, 1, false},  {d3d_l8, PixelFormat::Gray, 1, false},
+    {d3d_rgb24, PixelFormat::RawBgr, 3, true},      {d3d_xrgb32, PixelFormat::RawBgr, 4, true},
     {d3d_argb32, PixelFormat::RawBgr, 4, true},
 };
 

@@ -103,8 +103,7 @@ std::vector<std::filesystem::path> video_device_paths() {
 bool is_video_capture(int fd) {
     v4l2_capability caps{};
     if (xioctl(fd, VIDIOC_QUERYCAP, &caps) < 0) return false;
-    const std::uint32_t device_caps =
-        (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+    const std::uint32_t device_caps = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
     return (device_caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
@@ -126,8 +125,8 @@ void add_modes_for_size(int fd, PixelFormat format, std::uint32_t fourcc, std::u
         if (interval.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
             modes.push_back({format, width, height, interval.discrete.numerator, interval.discrete.denominator});
         } else {  // stepwise or continuous: the shortest interval is the fastest rate
-            modes.push_back({format, width, height, interval.stepwise.min.numerator,
-                             interval.stepwise.min.denominator});
+            modes.push_back(
+                {format, width, height, interval.stepwise.min.numerator, interval.stepwise.min.denominator});
             return;
         }
     }

@@ -32,7 +32,8 @@ Error camera_error(std::string text) { return Error::component(std::move(text));
 // give; anything else (another program holding the camera, say) is the call's HRESULT.
 Error capture_error(HRESULT hr, std::string_view call = "IMFSourceReader::ReadSample") {
     if (hr == E_ACCESSDENIED)
-        return camera_error(std::string(call) + " failed: HRESULT 0x80070005: access to the camera is denied; "
+        return camera_error(std::string(call) +
+                            " failed: HRESULT 0x80070005: access to the camera is denied; "
                             "Windows' privacy settings block it (Settings, Privacy, Camera: let desktop apps "
                             "access your camera)");
     return hresult_error(call, hr);
@@ -258,8 +259,8 @@ public:
         if (FAILED(hr)) return fail(hresult_error("IMFSourceReader::SetCurrentMediaType", hr));
         const MediaFrameLayout layout = TRY(current_layout(mf, reader.get()));
 
-        return std::unique_ptr<Camera>(std::make_unique<MediaFoundationCamera>(
-            std::move(session), std::move(source), std::move(reader), layout));
+        return std::unique_ptr<Camera>(
+            std::make_unique<MediaFoundationCamera>(std::move(session), std::move(source), std::move(reader), layout));
     }
 };
 

@@ -1,11 +1,10 @@
-// The "introduction" and "add-intercom" roles run as programs against the local introduction
-// authority over real HTTPS on the loopback interface.
+// The "introduction" role run as a program against the local introduction authority over real
+// HTTPS on the loopback interface (add-intercom, which starts with it: add_intercom_test.cpp).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/local_authority.h"
-#include "../support/local_seat.h"
+#include "../support/introduction_service.h"
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/svg_qr_reader.h"
@@ -27,15 +25,10 @@ namespace fs = std::filesystem;
 using testing::ProgramRun;
 using testing::slurp;
 
-const std::string kBannerEnd = "STUN_SERVER=stun.test.invalid:19302\n\n";
-
+using testing::after_banner;
 using testing::code_line;
-
-// Everything after the banner.
-std::string after_banner(const std::string& out) {
-    auto at = out.find(kBannerEnd);
-    return at == std::string::npos ? out : out.substr(at + kBannerEnd.size());
-}
+using testing::files_in;
+using testing::IntroductionService;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -44,51 +37,6 @@ std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     return lines;
 }
-
-std::vector<std::string> files_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class IntroductionService : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        state_dir_ = std::make_unique<testing::TempDir>();
-        authority_ = std::make_unique<testing::LocalAuthority>(state_dir_->path());
-    }
-    static void TearDownTestSuite() {
-        authority_.reset();
-        state_dir_.reset();
-    }
-
-    void SetUp() override { testing::provision_seat(local_app_data_, "seat-a"); }
-    fs::path outbound() const { return local_app_data_ / "Tavrin" / "Introductions" / "Outbound"; }
-
-    // Runs a role with the service URL = authority + behaviour (path segments before the endpoint).
-    ProgramRun run(const std::string& role, const std::string& behaviour = "",
-                   std::map<std::string, std::string> env = {}) {
-        std::map<std::string, std::string> base = {
-            {"TAVRIN_STUN_HOST", "stun.test.invalid"},
-            {"LOCALAPPDATA", local_app_data_.string()},
-            {"TAVRIN_INTRODUCTION_SERVICE_URL", authority_->url() + behaviour},
-            {"TAVRIN_INTRODUCTION_PUBLIC_KEY", authority_->public_key()},
-            {"TAVRIN_CA_FILE", authority_->ca_file()},
-        };
-        for (auto& [k, v] : env) base[k] = v;
-        return testing::run_program_process({.args = {role}, .env = base});
-    }
-
-    static std::string requests_seen() { return slurp(authority_->requests_log().string()); }
-
-    static inline std::unique_ptr<testing::TempDir> state_dir_;
-    static inline std::unique_ptr<testing::LocalAuthority> authority_;
-    testing::TempDir root_;
-    // A blank in the path, as in many user folders.
-    const fs::path local_app_data_ = root_.path() / "Local App Data";
-};
 
 TEST_F(IntroductionService, StoresTheReceivedBytesAndAMatchingQrPicture) {
     const size_t requests_before = lines_of(requests_seen()).size();
@@ -279,82 +227,6 @@ TEST_F(IntroductionService, ResponseAtTheLimitIsRead) {
     auto r = run("introduction", "/size/65536");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, code_line("INTRODUCTION_QR_PAYLOAD_TOO_LARGE"));
-}
-
-// add-intercom, with a stand-in opener on PATH that records its arguments and exits with the
-// code it is told.
-class AddIntercom : public IntroductionService {
-protected:
-    void SetUp() override {
-        IntroductionService::SetUp();
-        bin_ = root_.path() / "bin";
-        fs::create_directories(bin_);
-        const fs::path opener = bin_ / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$OPENER_LOG\"\nexit \"$OPENER_EXIT\"\n";
-        fs::permissions(opener, fs::perms::owner_all);
-    }
-    ProgramRun run_add_intercom(const std::string& opener_exit, const std::string& behaviour = "") {
-        return run("add-intercom", behaviour,
-                   {{"PATH", bin_.string() + ":/usr/bin:/bin"},
-                    {"OPENER_LOG", (root_.path() / "opener.log").string()},
-                    {"OPENER_EXIT", opener_exit}});
-    }
-    std::string introduction_lines() {
-        auto names = files_in(outbound());
-        if (names.size() != 2) return "(files: " + std::to_string(names.size()) + ")";
-        auto envelope = nlohmann::json::parse(slurp((outbound() / names[0]).string()));
-        const auto& intro = envelope["introduction"];
-        return "INTRODUCTION_ID=" + intro["introduction_id"].get<std::string>() +
-               "\nFROM_SEAT_ID=seat-a\nINTRODUCTION_EXPIRES_AT_UNIX=" +
-               std::to_string(intro["expires_at_unix"].get<std::uint64_t>()) + "\n";
-    }
-    fs::path qr_path() { return outbound() / files_in(outbound()).at(1); }
-
-    fs::path bin_;
-};
-
-TEST_F(AddIntercom, ShowsThePictureAndPasses) {
-    auto r = run_add_intercom("0");
-    ASSERT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(after_banner(r.out), "ROLE=add-intercom\nADD_INTERCOM=START\n" + introduction_lines() +
-                                       "TAVRIN_QR_DISPLAYED=PASS\nADD_INTERCOM=PASS\n");
-    // The path, which holds blanks, arrives as one argument.
-    EXPECT_EQ(slurp((root_.path() / "opener.log").string()), "1\n" + qr_path().string() + "\n");
-}
-
-// The program ignores SIGPIPE for itself; the viewer it starts must not inherit that.
-TEST_F(AddIntercom, OpenerStartsWithSigpipeAtItsDefault) {
-    std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$OPENER_LOG\"\n";
-    auto r = run_add_intercom("0");
-    ASSERT_EQ(r.exit_status, 0) << r.err;
-    const unsigned long long ignored = std::stoull(slurp((root_.path() / "opener.log").string()), nullptr, 16);
-    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
-}
-
-TEST_F(AddIntercom, OpenerFailureEndsWithQrDisplayFailedAndKeepsTheFiles) {
-    auto r = run_add_intercom("1");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(after_banner(r.out), "ROLE=add-intercom\nADD_INTERCOM=START\n" + introduction_lines());
-    EXPECT_EQ(r.err, code_line("QR_DISPLAY_FAILED"));
-    EXPECT_EQ(files_in(outbound()).size(), 2u);
-}
-
-TEST_F(AddIntercom, OpenerThatCannotStartGivesTheSystemError) {
-    fs::remove(bin_ / "xdg-open");
-    auto r = run("add-intercom", "", {{"PATH", bin_.string()}});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(after_banner(r.out), "ROLE=add-intercom\nADD_INTERCOM=START\n" + introduction_lines());
-    EXPECT_EQ(r.err, "Error: No such file or directory (os error 2)\n");
-    EXPECT_EQ(files_in(outbound()).size(), 2u);
-}
-
-TEST_F(AddIntercom, RequestFailureEndsAfterTheStartLine) {
-    auto r = run_add_intercom("0", "/status/403/no");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(after_banner(r.out), "ROLE=add-intercom\nADD_INTERCOM=START\n");
-    EXPECT_EQ(r.err, code_line("INTRODUCTION_HTTP_ERROR:403:no"));
-    EXPECT_FALSE(fs::exists(root_.path() / "opener.log"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Signed introduction files for tests, made by the stand-alone Python signer
-// (tests/introductions_inbound/make_fixtures.py), never by the program's own code: at test time, or
-// for a test program that cannot start it (Windows, under wine) at build time into the folder
-// TAVRIN_INTRODUCTION_FIXTURES names.
+// (tests/introductions_inbound/make_fixtures.py), never by the program's own code: for the unit
+// tests at build time, into the folder TAVRIN_INTRODUCTION_FIXTURES names (a program under wine
+// cannot start the signer); for the process tests at test time.
 
 #include <array>
 #include <cstdint>
@@ -12,9 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run_program.h"
 #include "slurp.h"
+#ifndef TAVRIN_INTRODUCTION_FIXTURES
+#include "run_program.h"
 #include "temp_dir.h"
+#endif
 
 namespace tavrin::testing {
 

@@ -8,6 +8,7 @@
 
 #include "../support/introduction_fixtures.h"
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "platform/child_process_linux.h"
 
 namespace tavrin::platform {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../support/os_errors.h"
-#include "../support/run_program.h"
+#include "../support/slurp.h"
 #include "../support/temp_dir.h"
 #include "introductions/introduction_client.h"
 #include "introductions/qr_svg.h"

@@ -9,7 +9,7 @@
 #include "../support/os_errors.h"
 #include "../support/local_seat.h"
 #include "../support/program_texts.h"
-#include "../support/run_program.h"
+#include "../support/slurp.h"
 #include "../support/temp_dir.h"
 #include "core/path_text.h"
 #include "introductions/local_files.h"

@@ -12,7 +12,7 @@
 #endif
 
 #include "../support/os_errors.h"
-#include "../support/run_program.h"
+#include "../support/slurp.h"
 #include "../support/temp_dir.h"
 #include "call/signal_file.h"
 

@@ -38,11 +38,7 @@ import zipfile
 
 import yaml
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, HERE)
-from devices_test import Prefix  # noqa: E402
-from wine_notes import without_wine_notes  # noqa: E402
+from windows_support import HERE, SOURCE, Prefix, without_wine_notes
 
 PROGRAM = "tavrin-m47-k2d-e.exe"
 FILES = {PROGRAM, "README.md", "LICENSE", "THIRD_PARTY_NOTICES"}

@@ -21,16 +21,9 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-WINE_RUN = os.path.join(HERE, "wine_run.sh")
-sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
-sys.path.insert(0, HERE)
-import make_fixtures  # noqa: E402
-from wine_notes import without_wine_notes  # noqa: E402
+from windows_support import SOURCE, WINE_RUN, SEAT, ISSUED, without_wine_notes, LocalAuthority
+import make_fixtures  # windows_support makes it importable
 
-SEAT = '{"seat_id":"seat-a"}'
-ISSUED = 1_700_000_000
 STORE = "<LOCALAPPDATA>"
 
 
@@ -316,23 +309,6 @@ def compare(case, linux, windows):
                 problems.append("%s differs:\n--- Linux\n%r\n--- Windows\n%r" % (name, linux.files.get(name),
                                                                                 windows.files.get(name)))
     return problems
-
-
-class LocalAuthority:
-    """tools/introduction_authority.py on a port of its own, for as long as the cases run."""
-
-    def __init__(self, state_dir, *options):
-        # Issued at ISSUED and valid to 2100, so that a fixed time still verifies today.
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", AUTHORITY, "--state-dir", state_dir, "--lifetime", str(4_102_444_800 - ISSUED), *options],
-            stdout=subprocess.PIPE)
-
-    def __enter__(self):
-        return json.loads(self.process.stdout.readline())
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=30)
 
 
 def main():

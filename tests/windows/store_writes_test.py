@@ -22,14 +22,8 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
-sys.path.insert(0, HERE)
-import make_fixtures  # noqa: E402
-from devices_test import Prefix, write_seat  # noqa: E402
-from same_output_test import ISSUED, LocalAuthority  # noqa: E402
-from wine_notes import without_wine_notes  # noqa: E402
+from windows_support import ISSUED, without_wine_notes, Prefix, write_seat, LocalAuthority
+import make_fixtures  # windows_support makes it importable
 
 PAGE = 4096
 # Room for an introduction's JSON file and its QR picture, once the filler is gone.

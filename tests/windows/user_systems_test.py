@@ -53,14 +53,9 @@ import threading
 import time
 import xml.etree.ElementTree as ElementTree
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
-sys.path.insert(0, HERE)
-import make_fixtures  # noqa: E402
-from devices_test import Checks, VirtualScreen, run_in_prefix_copy, status_lines, write_seat  # noqa: E402
-from same_output_test import ISSUED, LocalAuthority  # noqa: E402
-from wine_notes import without_wine_notes  # noqa: E402
+from windows_support import (HERE, ISSUED, LocalAuthority, Checks, run_in_prefix_copy, status_lines, write_seat,
+                             without_wine_notes, VirtualScreen)
+import make_fixtures  # windows_support makes it importable
 
 OS_ERROR = re.compile(r"^Error: (.+) \(os error (\d+)\)\n$")
 STUN = {"TAVRIN_STUN_HOST": "127.0.0.1"}

@@ -17,12 +17,8 @@ import sys
 import tempfile
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "introductions_inbound"))
-sys.path.insert(0, HERE)
-import make_fixtures  # noqa: E402
-from wine_notes import without_wine_notes  # noqa: E402
+from windows_support import HERE, without_wine_notes
+import make_fixtures  # windows_support makes it importable
 
 EXPECTED = {"tavrin-m47-k2d-e.exe", "README.md", "LICENSE", "THIRD_PARTY_NOTICES"}
 

@@ -69,9 +69,7 @@ void deliver_event(PeerEvents& events, std::int32_t kind, std::int32_t value, co
         case TAVRIN_EVENT_RTP_PACKET:
             events.remote_track->deliver(TrackEvent{std::vector<std::uint8_t>(data, data + size)});
             break;
-        case TAVRIN_EVENT_TRACK_ENDED:
-            events.remote_track->end();
-            break;
+        case TAVRIN_EVENT_TRACK_ENDED: events.remote_track->end(); break;
         case TAVRIN_EVENT_ENGINE_FAULT:
             // The engine could not carry on with this connection: report it as failed.
             events.state_reports.deliver(

@@ -2,6 +2,7 @@
 // DTLS-SRTP, RTP/RTCP and the SDP; this file owns the engine's handle and turns its answers into
 // the program's results.
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,8 +89,8 @@ public:
     explicit EngineLocalTrack(std::uint64_t peer) : peer_(peer) {}
 
     Result<void> write_rtp(const std::vector<std::uint8_t>& packet) override {
-        return engine_result("writing RTP", tavrin_peer_write_rtp(peer_, packet.data(),
-                                                                  static_cast<std::int32_t>(packet.size())));
+        return engine_result("writing RTP",
+                             tavrin_peer_write_rtp(peer_, packet.data(), static_cast<std::int32_t>(packet.size())));
     }
 
 private:
@@ -109,9 +110,8 @@ public:
     }
 
     Result<std::shared_ptr<LocalTrack>> add_track(const TrackDescription& track) override {
-        TRY_VOID(engine_result("adding the local track",
-                               tavrin_peer_add_track(handle_, track.stream_id.c_str(), track.track_id.c_str(),
-                                                     track.ssrc)));
+        TRY_VOID(engine_result("adding the local track", tavrin_peer_add_track(handle_, track.stream_id.c_str(),
+                                                                               track.track_id.c_str(), track.ssrc)));
         return std::make_shared<EngineLocalTrack>(handle_);
     }
 
@@ -127,8 +127,7 @@ public:
         bool sends_audio = TRY(set_description(false, description));
         // The peer's track counts as arrived once the description announcing it is applied: media
         // only flows after both sides have started sending, which they do only after seeing it.
-        if (sends_audio && !track_reported_) {
-            track_reported_ = true;
+        if (sends_audio && !track_reported_.exchange(true)) {
             events_->handler->on_track(events_->remote_track);
         }
         return {};
@@ -144,8 +143,7 @@ public:
     }
 
     Result<void> close() override {
-        if (closed_) return {};
-        closed_ = true;
+        if (closed_.exchange(true)) return {};
         events_->state_reports.silence();
         auto closed = engine_result("closing", tavrin_peer_close(handle_));
         events_->remote_track->end();
@@ -168,15 +166,17 @@ private:
         auto kind = engine_kind(description.type);
         if (!kind) return fail(Error::component("WebRTC: " + what + ": a description of kind Unspecified"));
         std::int32_t sends_audio = 0;
-        TRY_VOID(engine_result(what, tavrin_peer_set_description(handle_, local ? 1 : 0, *kind,
-                                                                 description.sdp.c_str(), &sends_audio)));
+        TRY_VOID(engine_result(
+            what, tavrin_peer_set_description(handle_, local ? 1 : 0, *kind, description.sdp.c_str(), &sends_audio)));
         return sends_audio != 0;
     }
 
     std::uint64_t handle_;
     std::shared_ptr<PeerEvents> events_;
-    bool track_reported_ = false;
-    bool closed_ = false;
+    // Set once, by whichever thread gets there first: the track is reported, and the engine closed,
+    // once however many threads try.
+    std::atomic<bool> track_reported_ = false;
+    std::atomic<bool> closed_ = false;
 };
 
 }  // namespace

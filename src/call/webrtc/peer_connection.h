@@ -2,8 +2,12 @@
 // The program's view of a WebRTC stack: one peer connection carrying one audio track each way.
 // Nothing of the engine underneath (pion/webrtc, built from Go) is visible here, so the engine can
 // be replaced by touching only this folder. It holds no policy of the call: the codec, the track's
-// ids and SSRC and the STUN server are given by the caller. All operations are thread-safe and may
-// block while the stack works; callbacks arrive on the stack's own threads and must never block.
+// ids and SSRC and the STUN server are given by the caller. Every operation of a peer connection
+// and its local track may be called from any thread, at the same time as the others, and may block
+// while the stack works; close() closes once, however many threads call it. The handler's callbacks
+// and a remote track's sink arrive on the stack's own threads, one of them possibly the thread
+// inside set_local_description or close(); they must never block, and must not call back into the
+// peer connection or its tracks.
 
 #include <cstdint>
 #include <functional>

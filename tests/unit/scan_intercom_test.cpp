@@ -12,6 +12,7 @@
 #include "../support/recording_status_sink.h"
 #include "../support/scan_images.h"
 #include "../support/shown_ids.h"
+#include "../support/temp_dir.h"
 #include "core/text.h"
 #include "introductions/inbound_introduction.h"
 #include "onboarding/scan_intercom.h"

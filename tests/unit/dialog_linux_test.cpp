@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/run_program.h"
 #include "../support/scoped_env.h"
 #include "../support/shown_ids.h"
+#include "../support/slurp.h"
 #include "../support/temp_dir.h"
 #include "onboarding/dialog.h"
 #include "onboarding/scan_intercom.h"
