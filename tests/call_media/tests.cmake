@@ -23,6 +23,8 @@ call_media_test(call_media_handshake_loss_40 nat_call_test.py --layout flat --ha
 # connected well within 0.4 s of applying the answer (pion's default waits make it 0.6 s). A bound
 # a loaded machine still meets, not a timing target (bench/call_bench.py --connect measures that).
 call_media_test(call_media_two_nats_prompt_nomination nat_call_test.py --layout nat --connect-within 0.4 --runs 3)
+# Its bound is on time: it runs with no other test beside it.
+set_tests_properties(call_media_two_nats_prompt_nomination PROPERTIES RUN_SERIAL TRUE)
 # Every 5th packet to and from the STUN server lost, each way, across two NATs: the binding
 # requests are sent again and both signal files still carry the public address.
 call_media_test(call_media_two_nats_stun_loss nat_call_test.py --layout nat --stun-loss 20 --runs 5)
