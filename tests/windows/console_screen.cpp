@@ -55,12 +55,6 @@ int failed(const char* step) {
     return 3;
 }
 
-HANDLE open_console(const wchar_t* name) {
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                       OPEN_EXISTING, 0, nullptr);
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
