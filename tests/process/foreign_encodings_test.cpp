@@ -12,12 +12,14 @@
 #include "../support/program_texts.h"
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
+#include "../support/utf16_text.h"
 
 namespace tavrin {
 namespace {
 
 using testing::code_line;
 using testing::run_program_process;
+using testing::utf16;
 
 enum class Reader { Seat, Introduction, Signal };
 
@@ -29,16 +31,6 @@ struct ForeignFile {
 };
 
 void PrintTo(const ForeignFile& c, std::ostream* os) { *os << c.name; }
-
-// UTF-16 of an ASCII text, with or without its byte-order mark.
-std::string utf16(std::string_view ascii, bool big_endian, bool mark) {
-    std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
-    for (char c : ascii) {
-        out += big_endian ? '\0' : c;
-        out += big_endian ? c : '\0';
-    }
-    return out;
-}
 
 const std::string kSeat = R"({"seat_id":"seat-a"})";
 const std::string kSignal = R"({"type":"offer","sdp":"v=0"})";

@@ -11,6 +11,7 @@
 #include "../support/program_texts.h"
 #include "../support/slurp.h"
 #include "../support/temp_dir.h"
+#include "../support/utf16_text.h"
 #include "core/path_text.h"
 #include "introductions/local_files.h"
 #include "introductions/local_store.h"
@@ -21,6 +22,7 @@ namespace {
 using testing::code_diagnostic;
 using testing::slurp;
 using testing::TempDir;
+using testing::utf16;
 
 // LOCALAPPDATA is a fresh directory for each test.
 class LocalStoreTest : public ::testing::Test {
@@ -49,16 +51,6 @@ TEST_P(LocalSeat, ReadsANonBlankSeatId) {
     if (auto at = expected.find("<SEAT>"); at != std::string::npos)
         expected.replace(at, 6, escape_debug(path_text(store->seat_file())));
     EXPECT_EQ(seat ? *seat : seat.error().diagnostic(), expected);
-}
-
-// UTF-16 of an ASCII text, with or without its byte-order mark.
-std::string utf16(std::string_view ascii, bool big_endian, bool mark) {
-    std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
-    for (char c : ascii) {
-        out += big_endian ? '\0' : c;
-        out += big_endian ? c : '\0';
-    }
-    return out;
 }
 
 const std::string kSeatA = R"({"seat_id":"a"})";
