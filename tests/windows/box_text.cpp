@@ -10,20 +10,13 @@
 #include <io.h>
 #include <string>
 
+#include "core/wide_text_windows.h"
+
 namespace {
 
 // The control that holds a message box's text, on Windows and in wine.
 constexpr int message_box_text_id = 0xFFFF;
 constexpr wchar_t dialog_class[] = L"#32770";
-
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, converted.data(), size, nullptr, nullptr);
-    return converted;
-}
 
 }  // namespace
 
@@ -35,7 +28,7 @@ int wmain(int argc, wchar_t** argv) {
             if (text == nullptr) return 3;
             std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1, L'\0');
             shown.resize(static_cast<std::size_t>(GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
-            const std::string bytes = utf8(shown);
+            const std::string bytes = tavrin::utf8_from_wide(shown);
             _setmode(_fileno(stdout), _O_BINARY);
             return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0 ? 0 : 3;
         }

@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "core/wide_text_windows.h"
+
 namespace {
 
 constexpr UINT not_utf8_code_page = 850;
 constexpr SHORT screen_width = 400;
 constexpr SHORT screen_height = 100;
-
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, converted.data(), size, nullptr, nullptr);
-    return converted;
-}
 
 // A command-line argument quoted as CommandLineToArgvW and the C runtime read it back.
 std::wstring quoted(const std::wstring& argument) {
@@ -103,7 +96,7 @@ int wmain(int argc, wchar_t** argv) {
         rows.push_back(row);
     }
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    for (const auto& row : rows) result += utf8(row) + "\n";
+    for (const auto& row : rows) result += tavrin::utf8_from_wide(row) + "\n";
 
     std::FILE* file = _wfopen(argv[1], L"wb");
     if (file == nullptr) return failed("opening the result file");

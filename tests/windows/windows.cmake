@@ -6,6 +6,7 @@
 add_executable(tavrin_console_screen tests/windows/console_screen.cpp)
 target_compile_options(tavrin_console_screen PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(tavrin_console_screen PRIVATE -municode)
+target_link_libraries(tavrin_console_screen PRIVATE tavrin_core)
 set(TAVRIN_LINUX_PROGRAM "" CACHE FILEPATH "The Linux build's program, for the tests that compare or pair the two")
 if(NOT TAVRIN_LINUX_PROGRAM)
   return()
